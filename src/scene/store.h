@@ -1,0 +1,144 @@
+// The scene store: one record that owns every mesh array, map, buffer and
+// view setting for the whole run. It is allocated once (makeScene) and never
+// resized; only the frame and depth buffers are sized from the screen.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace orlesk {
+
+struct Vertex {
+  float x, y, z;
+};
+static_assert(sizeof(Vertex) == 12);
+
+using Vector = Vertex;
+
+struct Face {
+  uint16_t a, b, c;
+};
+static_assert(sizeof(Face) == 6);
+
+// u is a Texture column, v a row; read as one word, u is the low half.
+struct TexCoord {
+  uint16_t u, v;
+};
+static_assert(sizeof(TexCoord) == 4);
+
+inline constexpr std::size_t kVertexCapacity = 65536;
+inline constexpr std::size_t kFaceCapacity = 131072;
+inline constexpr int kMapSize = 512;
+inline constexpr std::size_t kMapTexels = 512 * 512;
+inline constexpr int kPanelSize = 400;
+// The panel's bitmap header declares 430 rows; the 30 after the panel stay
+// readable.
+inline constexpr int kPanelStorageRows = 430;
+inline constexpr int kModeCount = 14;
+inline constexpr int kModeNameLength = 36;
+inline constexpr int kLabelStripHeight = 30;
+inline constexpr int kSpareRows = 100;
+
+// Channels are indexed in pixel byte order: 0 blue, 1 green, 2 red. The
+// fourth entry of each colour field is carried but never read by the maps.
+struct Light {
+  Vector direction;
+  std::array<uint16_t, 4> diffuse;
+  std::array<uint16_t, 4> ambient;
+  std::array<uint16_t, 4> peak;
+  uint16_t sharpness;
+};
+
+// Every read of the time-stamp counter goes through here, so that a run
+// started with a seed repeats exactly.
+struct TimestampCounter {
+  bool seeded = false;
+  uint16_t next = 0;
+  uint64_t read();
+};
+
+// Fourteen names of exactly 36 characters, back to back, no terminators.
+extern const char modeNames[kModeCount * kModeNameLength + 1];
+std::string_view modeName(int renderMode);
+
+struct Scene {
+  // Mesh. Each per-vertex array carries one spare element so that a load of
+  // four floats at the last 12-byte vector stays inside the array.
+  uint16_t vertexCount = 4;
+  uint16_t faceCount = 4;
+  std::array<Vertex, kVertexCapacity + 1> Vertices{};
+  std::array<Face, kFaceCapacity> Faces{};
+  std::array<Vector, kVertexCapacity + 1> FaceNormals{};
+  std::array<Vector, kVertexCapacity + 1> VertexNormals{};
+  std::array<Vector, kVertexCapacity + 1> RotatedNormals{};
+  std::array<Vector, kVertexCapacity + 1> TransformedVertices{};
+  std::array<TexCoord, kVertexCapacity> TexCoords{};
+
+  // Maps, 512 x 512, row-major; pixels are bytes B, G, R, A in memory.
+  std::array<uint32_t, kMapTexels> Texture{};
+  std::array<uint32_t, kMapTexels> LightMap{};
+  std::array<uint32_t, kMapTexels> EnvMap{};
+  std::array<uint8_t, kMapTexels> BumpMap{};
+  std::array<uint32_t, kPanelSize * kPanelStorageRows> PanelBuffer{};
+
+  // Frame and depth: screenWidth x screenHeight cells; rows below the view
+  // are spare storage that inclusive bounds may touch.
+  std::vector<uint32_t> FrameBuffer;
+  std::vector<uint32_t> DepthBuffer;
+
+  // View settings.
+  uint8_t RenderMode = 1;
+  uint8_t MeshSource = 0;
+  std::array<uint32_t, 3> rotationAngle{0, 0, 0};
+  uint8_t rotationAxis = 0;
+  uint32_t autoRotateStep = 1;
+  static constexpr float angleUnit = 0.024543691f;
+  float zoom = 0.0f;
+  static constexpr float zoomInFactor = 1.2f;
+  static constexpr float zoomOutFactor = 0.8f;
+  uint16_t screenWidth = 0;
+  uint16_t viewHeight = 0;
+  uint32_t screenCentreX = 0;
+  uint32_t screenCentreY = 0;
+  static constexpr uint32_t depthOffset = 1000;
+  std::array<float, 2> outlineLimit{0.0f, 0.0f};
+  uint8_t trailMode = 0;
+  uint8_t texCoordKind = 0;
+  uint8_t bumpKind = 0;
+  uint8_t textureKind = 0;
+  uint8_t selectedProfile = 0;
+  uint8_t modelFileKind = 0;
+
+  // Lights and the one pseudo-random generator.
+  std::array<Light, 3> lights{};
+  uint16_t randomState = 0;
+  TimestampCounter timestampCounter{};
+
+  // Profile editor.
+  std::array<uint32_t, 8> controlPoints{};
+  std::array<uint32_t, 2> axisPoints{(15u << 16) | 15u, (30u << 16) | 30u};
+  std::array<std::array<uint32_t, 3>, 2> profileParams{};
+  uint32_t profileBlockSize = 0;
+
+  // Window procedure state.
+  uint8_t paramDragActive = 0;
+  uint32_t pointDragActive = 0;
+  uint32_t selectedPoint = 0;
+  uint8_t textureDragActive = 0;
+  uint32_t lastDragPosition = 0;
+
+  // The model file image read at start-up, kept for re-parsing on F2.
+  std::vector<uint8_t> modelFileBuffer;
+
+  uint32_t screenHeight() const { return uint32_t(viewHeight) + kSpareRows; }
+};
+
+// Allocates the store with its start values and sizes the frame and depth
+// buffers for a screen of width x height pixels (zero-filled).
+std::unique_ptr<Scene> makeScene(uint16_t width, uint16_t height);
+
+}  // namespace orlesk
