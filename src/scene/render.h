@@ -1,0 +1,33 @@
+// The frame renderer: background, depth fill, rotation and projection, then
+// one filler call per face for the current drawing mode.
+#pragma once
+
+#include <cstdint>
+
+#include "scene/store.h"
+
+namespace orlesk {
+
+void renderFrame(Scene& scene);
+
+// Whether a drawing mode has its filler (modes without one draw no faces).
+bool modeDraws(int renderMode);
+
+// The fade-and-blur background of the trail mode, run `passes` times over
+// the frame buffer.
+void trailPass(Scene& scene, int passes);
+
+// round16: nearest, ties to even, into a signed 16-bit value; anything that
+// does not fit (NaN included) becomes -32768.
+int16_t round16(float v);
+
+// A rotated normal component n as a map index: n * 255 + 255 at extended
+// precision, nearest with ties to even. Unit normals give 0 to 510; values
+// that are not finite or leave the map are held inside it, so no lookup can
+// leave a map whatever a model file held.
+int mapIndex(float n);
+
+inline constexpr uint32_t kFixedDepthClear = 0x13880000;
+inline constexpr uint32_t kFloatDepthClear = 0x45BB80CD;  // 6000.10009765625f
+
+}  // namespace orlesk
