@@ -1,0 +1,64 @@
+// Blue, green and red interpolated independently between the corners.
+#include <algorithm>
+
+#include "raster/reference_fillers.h"
+#include "raster/triangle_walker.h"
+
+namespace orlesk::raster {
+namespace {
+
+struct GouraudSpan : FixedPointFiller {
+  // A channel reaches each row as a whole number and stays whole when the
+  // row is clipped at the left. That clip rounds down, so a falling channel
+  // can start one unit low and end at -1 where its corners end at 0: every
+  // channel is packed with saturation, never wrapped.
+  static constexpr Attribute kChannel{.end = RowEnd::IntegerPart, .clip = LeftClip::WholeUnits};
+  static constexpr std::array kAttributes{Attribute{}, kChannel, kChannel, kChannel};  // z, B, G, R
+
+  static uint32_t byteOf(int32_t channel) {
+    return uint32_t(std::clamp(integerPart(channel), 0, 255));
+  }
+  uint32_t shade(const auto& v) const {
+    return byteOf(v[1]) | byteOf(v[2]) << 8 | byteOf(v[3]) << 16 | 0xFF000000u;
+  }
+
+  // Signed then unsigned saturation clamps any 32-bit integer part to 0 to
+  // 255. The packed bytes are B0..B3 G0..G3 R0..R3 FF FF FF FF; the two
+  // unpacks interleave them into four B, G, R, FF pixels.
+  __m128i shade4(const auto& lanes) const {
+    const __m128i b = _mm_srai_epi32(lanes[1], kFractionBits);
+    const __m128i g = _mm_srai_epi32(lanes[2], kFractionBits);
+    const __m128i r = _mm_srai_epi32(lanes[3], kFractionBits);
+    const __m128i bytes =
+        _mm_packus_epi16(_mm_packs_epi32(b, g), _mm_packs_epi32(r, _mm_set1_epi32(0xFF)));
+    const __m128i high = _mm_srli_si128(bytes, 8);
+    const __m128i bg = _mm_unpacklo_epi8(bytes, _mm_srli_si128(bytes, 4));
+    const __m128i ra = _mm_unpacklo_epi8(high, _mm_srli_si128(high, 4));
+    return _mm_unpacklo_epi16(bg, ra);
+  }
+};
+
+Corner<GouraudSpan> gouraudCorner(ScreenPoint p, ColourCorner c) {
+  return corner<GouraudSpan>(p, {c.z, c.b, c.g, c.r});
+}
+
+template <SpanPath P>
+void fill(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, ColourCorner c0, ColourCorner c1,
+          ColourCorner c2, const Target& target) {
+  fillTriangle<P>(GouraudSpan{},
+                  {gouraudCorner(p0, c0), gouraudCorner(p1, c1), gouraudCorner(p2, c2)}, target);
+}
+
+}  // namespace
+
+void fillGouraudTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, ColourCorner c0,
+                         ColourCorner c1, ColourCorner c2, const Target& target) {
+  fill<SpanPath::Fast>(p0, p1, p2, c0, c1, c2, target);
+}
+
+void reference::fillGouraudTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, ColourCorner c0,
+                                    ColourCorner c1, ColourCorner c2, const Target& target) {
+  fill<SpanPath::Reference>(p0, p1, p2, c0, c1, c2, target);
+}
+
+}  // namespace orlesk::raster

@@ -1,0 +1,76 @@
+// Signed 24.8 fixed point as the fillers carry it: x along an edge, depth,
+// colour channels and map coordinates. Every helper wraps like the 32-bit
+// register it stands for, so no input, however wild, reaches undefined
+// behaviour; only corners 32768 or more apart ever make use of the wrap.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace orlesk::raster {
+
+inline constexpr int kFractionBits = 8;
+inline constexpr int32_t kFixedOne = 1 << kFractionBits;
+
+// A cleared fixed-point depth buffer holds this: 1,280,000 in 24.8.
+inline constexpr int32_t kClearedFixedDepth = 0x13880000;
+
+// Corner inputs are 16-bit (signed for x, y and z, unsigned for colour
+// channels and map coordinates); all of them fit 24.8 without loss, and the
+// farthest 16-bit depth, fraction included, is still nearer than a cleared
+// cell, so a fresh buffer accepts every first write.
+static_assert(int64_t{INT16_MIN} * kFixedOne >= INT32_MIN);
+static_assert(int64_t{UINT16_MAX} * kFixedOne <= INT32_MAX);
+static_assert(int64_t{INT16_MAX} * kFixedOne + (kFixedOne - 1) < kClearedFixedDepth);
+
+constexpr int32_t wrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+constexpr int32_t wrapSub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+constexpr int32_t wrapMul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
+
+// An integer input enters 24.8 as value * 256.
+constexpr int32_t toFixed(int32_t v) { return wrapMul(v, kFixedOne); }
+
+// The integer part rounds toward minus infinity: -0.5 has integer part -1.
+constexpr int32_t integerPart(int32_t v) { return v >> kFractionBits; }
+static_assert(integerPart(-128) == -1 && integerPart(255) == 0);
+
+// Differences of inputs are taken in 16 bits, as the inputs are; corners
+// 32768 or more apart wrap here.
+constexpr int32_t difference16(int32_t end, int32_t start) {
+  return int16_t(uint16_t(uint32_t(end) - uint32_t(start)));
+}
+
+// The divisor is a row count or a row width, never 0 nor negative, so the
+// quotient truncates toward zero and cannot overflow.
+constexpr int32_t divideTruncating(int32_t numerator, int32_t divisor) {
+  return numerator / divisor;
+}
+static_assert(divideTruncating(-7, 2) == -3 && divideTruncating(7, 2) == 3);
+
+// ((end - start) * 256) / count: the slope of an edge per row (count = dy)
+// or of a row of integer ends per pixel (count = width), 0 for count 0.
+// The 16-bit difference times 256 always fits 32 bits.
+constexpr int32_t fixedSlope(int32_t start, int32_t end, int32_t count) {
+  return count == 0 ? 0 : divideTruncating(difference16(end, start) * kFixedOne, count);
+}
+static_assert(fixedSlope(0, 1, 3) == 85 && fixedSlope(1, 0, 3) == -85);
+
+// Real to integer, nearest with ties to even under the default rounding
+// mode. A result that does not fit 32 bits (NaN included) becomes INT32_MIN,
+// the value the processor's own conversion gives.
+template <class Real>
+int32_t roundToInt32(Real v) {
+  const long long r = std::llrint(v);
+  if (r < std::numeric_limits<int32_t>::min() || r > std::numeric_limits<int32_t>::max()) {
+    return std::numeric_limits<int32_t>::min();
+  }
+  return int32_t(r);
+}
+
+// 512 x 512 maps: the mask keeps a texel index inside the map.
+inline constexpr int kMapSide = 512;
+inline constexpr uint32_t kTexelMask = 0x0003FFFF;
+static_assert(kTexelMask == kMapSide * kMapSide - 1);
+
+}  // namespace orlesk::raster

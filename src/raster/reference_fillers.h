@@ -1,0 +1,20 @@
+// The fillers with the plain per-pixel rule in every row in place of the
+// groups of four: the same arguments, the same results bit for bit. Tests
+// hold the fast fillers to these.
+#pragma once
+
+#include "raster/fillers.h"
+
+namespace orlesk::raster::reference {
+
+void fillFlatTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0, int16_t z1,
+                      int16_t z2, uint32_t colour, const Target& target);
+
+void fillGouraudTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, ColourCorner c0,
+                         ColourCorner c1, ColourCorner c2, const Target& target);
+
+void fillTexturedTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, CoordPair t0,
+                          CoordPair t1, CoordPair t2, int16_t z0, int16_t z1, int16_t z2, Map map,
+                          const Target& target);
+
+}  // namespace orlesk::raster::reference

@@ -1,0 +1,412 @@
+// The triangle walk shared by every filler: corner sort, quick rejection,
+// edge slopes, the row walk, span clipping, the depth test and the groups
+// of four. A filler only describes itself:
+//
+//   struct Flat : FixedPointFiller {
+//     static constexpr std::array kAttributes{Attribute{}};  // z, and nothing else
+//     uint32_t colour;
+//     uint32_t shade(const auto& values) const { return colour; }
+//   };
+//
+// - `Value`: the type every attribute is carried in (24.8 in int32_t).
+// - `kAttributes`: one rule per carried attribute, depth first; each rule
+//   says how its edge slopes are formed, what a row receives from an edge,
+//   how the row step is formed and how a left clip moves its start.
+// - `kXSlope`: how the edges form the slope of x.
+// - `kGrouping`: groups of four then a tail, or one pixel at a time.
+// - `shade(values)`: the colour of a pixel that passed the depth test, from
+//   its attribute values; optionally `shade4(lanes)`, the same for a group
+//   of four as SSE2 lanes (without it the group shades lane by lane).
+//
+// Nothing here is global: lanes and four-pixel steps live in the span's
+// locals, so threads that own disjoint bands of rows may draw at once.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#include "raster/fillers.h"
+#include "raster/fixed_point.h"
+
+namespace orlesk::raster {
+
+// How an edge forms the per-row slope of a value.
+enum class EdgeSlope {
+  Exact,  // ((end - start) * 256) / dy, 16-bit difference, truncated
+};
+
+// What a row receives from an edge accumulator.
+enum class RowEnd {
+  Whole,        // the 24.8 value as it stands
+  IntegerPart,  // its integer part (16 bits); the row re-enters it * 256
+};
+
+// How the per-pixel step is formed from the ends of a row n pixels wide.
+enum class RowStep {
+  Truncated,  // whole ends: (R - L) / n; integer ends: ((R - L) * 256) / n
+};
+
+// How the start value moves when a row is clipped m pixels at the left.
+enum class LeftClip {
+  Exact,       // start + step * m
+  WholeUnits,  // integer start + ((step * m) >> 8): it stays a whole number
+};
+
+struct Attribute {
+  EdgeSlope edge = EdgeSlope::Exact;
+  RowEnd end = RowEnd::Whole;
+  RowStep step = RowStep::Truncated;
+  LeftClip clip = LeftClip::Exact;
+};
+
+enum class Grouping { FourThenTail, PerPixel };
+
+// What the fixed-point fillers share; a description overrides what differs.
+struct FixedPointFiller {
+  using Value = int32_t;
+  static constexpr EdgeSlope kXSlope = EdgeSlope::Exact;
+  static constexpr Grouping kGrouping = Grouping::FourThenTail;
+};
+
+// The fast path groups pixels; the reference path is the plain per-pixel
+// rule, value = start + i * step, kept for tests to hold the fast one to.
+enum class SpanPath { Fast, Reference };
+
+template <class D>
+inline constexpr std::size_t kAttributeCount = D::kAttributes.size();
+
+template <class D>
+using Values = std::array<typename D::Value, kAttributeCount<D>>;
+
+// Four consecutive pixels' values of each attribute, one SSE2 lane each.
+template <class D>
+struct Lanes {
+  __m128i lane[kAttributeCount<D>];
+  __m128i& operator[](std::size_t i) { return lane[i]; }
+  const __m128i& operator[](std::size_t i) const { return lane[i]; }
+};
+
+// A corner as the filler got it: attribute inputs are integers (a 16-bit z,
+// a channel, a map coordinate), entering 24.8 as value * 256.
+template <class D>
+struct Corner {
+  int16_t x, y;
+  Values<D> value;
+};
+
+// One row end as the span receives it.
+template <class D>
+struct SpanEnd {
+  int16_t x;
+  Values<D> value;
+};
+
+namespace walker_detail {
+
+// x and the attributes of one edge: used both for the accumulators and for
+// their per-row slopes.
+template <class D>
+struct EdgeValues {
+  int32_t x;
+  Values<D> value;
+};
+
+inline int32_t slopeFor(EdgeSlope rule, int32_t start, int32_t end, int32_t dy) {
+  switch (rule) {
+    case EdgeSlope::Exact:
+      return fixedSlope(start, end, dy);
+  }
+  return 0;
+}
+
+template <class D>
+EdgeValues<D> edgeStart(const Corner<D>& c) {
+  EdgeValues<D> e{toFixed(c.x), {}};
+  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) e.value[i] = toFixed(c.value[i]);
+  return e;
+}
+
+template <class D>
+EdgeValues<D> edgeSlopes(const Corner<D>& from, const Corner<D>& to) {
+  const int32_t dy = int32_t(to.y) - from.y;
+  EdgeValues<D> s{slopeFor(D::kXSlope, from.x, to.x, dy), {}};
+  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
+    s.value[i] = slopeFor(D::kAttributes[i].edge, from.value[i], to.value[i], dy);
+  }
+  return s;
+}
+
+// Moves an edge down `rows` rows: the same as adding its slopes that many
+// times, since 32-bit sums and products wrap alike.
+template <class D>
+void advance(EdgeValues<D>& e, const EdgeValues<D>& slope, int32_t rows) {
+  e.x = wrapAdd(e.x, wrapMul(slope.x, rows));
+  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
+    e.value[i] = wrapAdd(e.value[i], wrapMul(slope.value[i], rows));
+  }
+}
+
+template <class D>
+SpanEnd<D> rowEnd(const EdgeValues<D>& e) {
+  SpanEnd<D> r{int16_t(integerPart(e.x)), {}};
+  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
+    r.value[i] =
+        D::kAttributes[i].end == RowEnd::Whole ? e.value[i] : int16_t(integerPart(e.value[i]));
+  }
+  return r;
+}
+
+// Walks rows y0 to y1 - 1 from accumulators standing at row y0. The fast
+// path steps over the rows above the view in one move and does not walk
+// those below it at all, as the span would discard both; the reference
+// path walks every row. Returns false once the walk has left the bottom of
+// the view, as no later row can be drawn.
+template <SpanPath P, class D, class Span>
+bool walkRows(int y0, int y1, EdgeValues<D>& longEdge, const EdgeValues<D>& longSlope,
+              EdgeValues<D>& shortEdge, const EdgeValues<D>& shortSlope, int viewHeight,
+              Span& span) {
+  if constexpr (P == SpanPath::Reference) {
+    for (int y = y0; y < y1; ++y) {
+      span(y, rowEnd(longEdge), rowEnd(shortEdge));
+      advance(longEdge, longSlope, 1);
+      advance(shortEdge, shortSlope, 1);
+    }
+    return true;
+  }
+  if (y1 <= y0) return true;
+  int y = y0;
+  if (y < 0) {
+    const int rows = std::min(y1, 0) - y;
+    advance(longEdge, longSlope, rows);
+    advance(shortEdge, shortSlope, rows);
+    y += rows;
+  }
+  const int end = std::min(y1, viewHeight);
+  for (; y < end; ++y) {
+    span(y, rowEnd(longEdge), rowEnd(shortEdge));
+    advance(longEdge, longSlope, 1);
+    advance(shortEdge, shortSlope, 1);
+  }
+  return y1 <= viewHeight;
+}
+
+}  // namespace walker_detail
+
+// Sorts by y with the fixed swap loop; corners of equal y are never
+// swapped, so they keep the face's order.
+template <class C>
+void sortCorners(std::array<C, 3>& c) {
+  for (;;) {
+    if (c[0].y > c[1].y) std::swap(c[0], c[1]);
+    if (c[1].y > c[2].y) {
+      std::swap(c[1], c[2]);
+      continue;
+    }
+    return;
+  }
+}
+
+// Calls span(y, longEnd, shortEnd) for the rows ya to yc - 1 (the fast path
+// only for those inside the view), the long edge a->c first, the short
+// edge a->b above b and b->c from b on.
+template <SpanPath P, class D, class Span>
+void walkTriangle(std::array<Corner<D>, 3> c, int viewHeight, Span&& span) {
+  sortCorners(c);
+  if ((c[0].x < 0 && c[1].x < 0 && c[2].x < 0) || (c[0].y < 0 && c[1].y < 0 && c[2].y < 0)) {
+    return;
+  }
+  using walker_detail::edgeSlopes;
+  using walker_detail::edgeStart;
+  const Corner<D>& a = c[0];
+  const Corner<D>& b = c[1];
+  const Corner<D>& cc = c[2];
+  const auto ab = edgeSlopes(a, b);
+  const auto ac = edgeSlopes(a, cc);
+  const auto bc = edgeSlopes(b, cc);
+  auto longEdge = edgeStart(a);
+  auto shortEdge = edgeStart(a);
+  if (!walker_detail::walkRows<P>(a.y, b.y, longEdge, ac, shortEdge, ab, viewHeight, span)) return;
+  shortEdge = edgeStart(b);
+  walker_detail::walkRows<P>(b.y, cc.y, longEdge, ac, shortEdge, bc, viewHeight, span);
+}
+
+namespace walker_detail {
+
+inline int32_t rowStart(const Attribute& a, int32_t end) {
+  return a.end == RowEnd::Whole ? end : toFixed(end);
+}
+
+inline int32_t rowStep(const Attribute& a, int32_t left, int32_t right, int32_t n) {
+  switch (a.step) {
+    case RowStep::Truncated:
+      return a.end == RowEnd::Whole ? divideTruncating(wrapSub(right, left), n)
+                                    : fixedSlope(left, right, n);
+  }
+  return 0;
+}
+
+inline int32_t clippedStart(const Attribute& a, int32_t end, int32_t step, int32_t m) {
+  switch (a.clip) {
+    case LeftClip::Exact:
+      return wrapAdd(rowStart(a, end), wrapMul(step, m));
+    case LeftClip::WholeUnits:
+      // rowStart of an integer end; a whole end would be scaled twice.
+      return toFixed(wrapAdd(end, integerPart(wrapMul(step, m))));
+  }
+  return 0;
+}
+
+inline bool nearer(int32_t z, uint32_t stored) { return z < int32_t(stored); }
+
+template <class D>
+void storePixel(const D& d, const Values<D>& v, uint32_t* frame, uint32_t* depth, int x) {
+  if (nearer(v[0], depth[x])) {
+    frame[x] = d.shade(v);
+    depth[x] = uint32_t(v[0]);
+  }
+}
+
+template <class D>
+void referencePixels(const D& d, const Values<D>& start, const Values<D>& step, uint32_t* frame,
+                     uint32_t* depth, int xL, int xR) {
+  for (int x = xL; x < xR; ++x) {
+    Values<D> v;
+    for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
+      v[i] = wrapAdd(start[i], wrapMul(step[i], x - xL));
+    }
+    storePixel(d, v, frame, depth, x);
+  }
+}
+
+template <class D>
+void singlePixels(const D& d, Values<D> v, const Values<D>& step, uint32_t* frame, uint32_t* depth,
+                  int x, int xR) {
+  for (; x < xR; ++x) {
+    storePixel(d, v, frame, depth, x);
+    for (std::size_t i = 0; i < kAttributeCount<D>; ++i) v[i] = wrapAdd(v[i], step[i]);
+  }
+}
+
+template <class D>
+__m128i shadeGroup(const D& d, const Lanes<D>& lanes) {
+  if constexpr (requires { d.shade4(lanes); }) {
+    return d.shade4(lanes);
+  } else {
+    alignas(16) int32_t lane[kAttributeCount<D>][4];
+    for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(lane[i]), lanes[i]);
+    }
+    alignas(16) uint32_t colour[4];
+    for (int k = 0; k < 4; ++k) {
+      Values<D> v;
+      for (std::size_t i = 0; i < kAttributeCount<D>; ++i) v[i] = lane[i][k];
+      colour[k] = d.shade(v);
+    }
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(colour));
+  }
+}
+
+inline __m128i select(__m128i mask, __m128i ifSet, __m128i ifClear) {
+  return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+}
+
+// Groups of four from the left end, then 0 to 3 single pixels. Lane k of a
+// group holds start + (4g + k) * step, which is the per-pixel value: the
+// grouping cannot be seen in fixed point.
+template <class D>
+void groupedPixels(const D& d, const Values<D>& start, const Values<D>& step, uint32_t* frame,
+                   uint32_t* depth, int xL, int xR) {
+  static_assert(std::is_same_v<typename D::Value, int32_t>, "lanes are 32-bit integers");
+  Lanes<D> lanes, step4;
+  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
+    const int32_t s = start[i], t = step[i];
+    lanes[i] =
+        _mm_setr_epi32(s, wrapAdd(s, t), wrapAdd(s, wrapMul(t, 2)), wrapAdd(s, wrapMul(t, 3)));
+    step4[i] = _mm_set1_epi32(wrapMul(t, 4));
+  }
+  int x = xL;
+  for (; x + 4 <= xR; x += 4) {
+    __m128i* const frame4 = reinterpret_cast<__m128i*>(frame + x);
+    __m128i* const depth4 = reinterpret_cast<__m128i*>(depth + x);
+    const __m128i stored = _mm_loadu_si128(depth4);
+    const __m128i pass = _mm_cmplt_epi32(lanes[0], stored);
+    if (_mm_movemask_epi8(pass) != 0) {
+      const __m128i colour = shadeGroup(d, lanes);
+      _mm_storeu_si128(frame4, select(pass, colour, _mm_loadu_si128(frame4)));
+      _mm_storeu_si128(depth4, select(pass, lanes[0], stored));
+    }
+    for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
+      lanes[i] = _mm_add_epi32(lanes[i], step4[i]);
+    }
+  }
+  Values<D> tail;
+  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) tail[i] = _mm_cvtsi128_si32(lanes[i]);
+  singlePixels(d, tail, step, frame, depth, x, xR);
+}
+
+}  // namespace walker_detail
+
+// Draws one row from its two ends (long edge first): discards rows outside
+// the view and empty rows, orders the ends, forms the steps over the
+// unclipped row, clips both ends to the view and runs the pixels xL to
+// xR - 1 through the depth test (strictly nearer passes).
+template <SpanPath P, class D>
+void drawSpan(const D& d, const Target& target, int y, const SpanEnd<D>& longEnd,
+              const SpanEnd<D>& shortEnd) {
+  using namespace walker_detail;
+  if (y < 0 || y >= target.viewHeight) return;
+  if (longEnd.x == shortEnd.x) return;
+  const bool longIsLeft = longEnd.x < shortEnd.x;
+  const SpanEnd<D>& left = longIsLeft ? longEnd : shortEnd;
+  const SpanEnd<D>& right = longIsLeft ? shortEnd : longEnd;
+  if (left.x >= target.width || right.x <= 0) return;
+
+  const int32_t n = int32_t(right.x) - left.x;
+  Values<D> start, step;
+  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
+    const Attribute& a = D::kAttributes[i];
+    step[i] = rowStep(a, left.value[i], right.value[i], n);
+    start[i] = rowStart(a, left.value[i]);
+  }
+  int xL = left.x;
+  if (xL < 0) {
+    for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
+      start[i] = clippedStart(D::kAttributes[i], left.value[i], step[i], -xL);
+    }
+    xL = 0;
+  }
+  const int xR = std::min<int>(right.x, target.width);
+
+  const std::size_t row = std::size_t(y) * std::size_t(target.width);
+  uint32_t* const frame = target.frame + row;
+  uint32_t* const depth = target.depth + row;
+  if constexpr (P == SpanPath::Reference) {
+    referencePixels(d, start, step, frame, depth, xL, xR);
+  } else if constexpr (D::kGrouping == Grouping::FourThenTail) {
+    groupedPixels(d, start, step, frame, depth, xL, xR);
+  } else {
+    singlePixels(d, start, step, frame, depth, xL, xR);
+  }
+}
+
+// The whole filler: the walk with this description's span on every row.
+template <SpanPath P, class D>
+void fillTriangle(const D& d, const std::array<Corner<D>, 3>& corners, const Target& target) {
+  walkTriangle<P, D>(corners, target.viewHeight,
+                     [&](int y, const SpanEnd<D>& longEnd, const SpanEnd<D>& shortEnd) {
+                       drawSpan<P>(d, target, y, longEnd, shortEnd);
+                     });
+}
+
+template <class D>
+Corner<D> corner(ScreenPoint p, const Values<D>& value) {
+  return {pointX(p), pointY(p), value};
+}
+
+}  // namespace orlesk::raster
