@@ -6,8 +6,8 @@
 namespace orlesk {
 namespace {
 
-using testing::Bytes;
-using testing::TempDir;
+using modelio_test::Bytes;
+using modelio_test::TempDir;
 
 TEST(BuiltInMeshes, ObjectAndTetrahedronReplaceTheMesh) {
   auto s = makeScene(640, 480);
@@ -22,15 +22,15 @@ TEST(BuiltInMeshes, ObjectAndTetrahedronReplaceTheMesh) {
   EXPECT_EQ(s->Vertices[75].x, 150.0f);
   EXPECT_EQ(s->Vertices[75].y, 240.0f);
   EXPECT_EQ(s->Vertices[75].z, -125.0f);
-  EXPECT_TRUE(testing::sameFace(s->Faces[0], Face{1, 0, 12}));
-  EXPECT_TRUE(testing::sameFace(s->Faces[108], Face{69, 62, 75}));
+  EXPECT_TRUE(modelio_test::sameFace(s->Faces[0], Face{1, 0, 12}));
+  EXPECT_TRUE(modelio_test::sameFace(s->Faces[108], Face{69, 62, 75}));
 
   loadBuiltInTetrahedron(*s);
   ASSERT_EQ(s->vertexCount, 4);
   ASSERT_EQ(s->faceCount, 4);
   EXPECT_EQ(s->Vertices[0].x, -1.0f);
   EXPECT_EQ(s->Vertices[3].z, -1.0f);
-  EXPECT_TRUE(testing::sameFace(s->Faces[3], Face{1, 0, 3}));
+  EXPECT_TRUE(modelio_test::sameFace(s->Faces[3], Face{1, 0, 3}));
 }
 
 TEST(ModelFiles, KindComesFromTheFirstTwoBytes) {
@@ -63,6 +63,35 @@ TEST(ModelFiles, ReadWholeFileKeepsTheBufferOnFailure) {
     EXPECT_FALSE(r.ok) << path;
     EXPECT_NE(r.error.find(path), std::string::npos) << r.error;
     EXPECT_EQ(out, (Bytes{9, 9})) << path;
+  }
+}
+
+// The committed samples stay readable: the camera, smoothing groups and
+// keyframer data of the two-object file are stepped over, and the cube
+// behind the pyramid has its indices shifted by the pyramid's 5 vertices.
+TEST(ModelFiles, SamplesReadBack) {
+  const struct {
+    const char* name;
+    uint8_t kind;
+    uint16_t vertices, faces;
+    Face lastFace;
+  } cases[] = {
+      {"cube.3ds", 0, 8, 12, {1, 7, 5}},
+      {"pyramid_and_cube.3ds", 0, 13, 18, {6, 12, 10}},
+      {"octahedron.asc", 1, 6, 8, {0, 3, 5}},
+  };
+  for (const auto& c : cases) {
+    Bytes image;
+    const ReadResult read =
+        readWholeFile(std::string(ORLESK_SOURCE_DIR "/samples/") + c.name, image);
+    ASSERT_TRUE(read.ok) << read.error;
+    ASSERT_EQ(modelFileKindOf(image), c.kind) << c.name;
+    auto s = makeScene(640, 480);
+    const ReadResult r = c.kind == 0 ? read3dsModel(*s, image) : readAscModel(*s, image);
+    ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
+    EXPECT_EQ(s->vertexCount, c.vertices) << c.name;
+    ASSERT_EQ(s->faceCount, c.faces) << c.name;
+    EXPECT_TRUE(modelio_test::sameFace(s->Faces[c.faces - 1], c.lastFace)) << c.name;
   }
 }
 

@@ -8,8 +8,8 @@
 namespace orlesk {
 namespace {
 
-using testing::Bytes;
-using testing::MeshSnapshot;
+using modelio_test::Bytes;
+using modelio_test::MeshSnapshot;
 
 void putU16(Bytes& b, uint32_t v) {
   b.push_back(uint8_t(v));
@@ -87,13 +87,13 @@ void expectMesh(const Scene& s, const std::vector<Vertex>& v, const std::vector<
   ASSERT_EQ(s.vertexCount, v.size());
   ASSERT_EQ(s.faceCount, f.size());
   for (std::size_t i = 0; i < v.size(); ++i) {
-    EXPECT_TRUE(testing::sameBits(s.Vertices[i].x, v[i].x) &&
-                testing::sameBits(s.Vertices[i].y, v[i].y) &&
-                testing::sameBits(s.Vertices[i].z, v[i].z))
+    EXPECT_TRUE(modelio_test::sameBits(s.Vertices[i].x, v[i].x) &&
+                modelio_test::sameBits(s.Vertices[i].y, v[i].y) &&
+                modelio_test::sameBits(s.Vertices[i].z, v[i].z))
         << "vertex " << i;
   }
   for (std::size_t i = 0; i < f.size(); ++i) {
-    EXPECT_TRUE(testing::sameFace(s.Faces[i], f[i])) << "face " << i;
+    EXPECT_TRUE(modelio_test::sameFace(s.Faces[i], f[i])) << "face " << i;
   }
 }
 
@@ -144,7 +144,7 @@ TEST(Read3ds, ChunksThatAreNotMeshesAreSteppedOver) {
   ASSERT_TRUE(read3dsModel(*s, file).ok);
   EXPECT_EQ(s->vertexCount, 12);
   ASSERT_EQ(s->faceCount, 13);
-  EXPECT_TRUE(testing::sameFace(s->Faces[12], Face{8, 9, 10}));
+  EXPECT_TRUE(modelio_test::sameFace(s->Faces[12], Face{8, 9, 10}));
 }
 
 // Objects that cannot be read whole are skipped and add no counts; the

@@ -8,8 +8,8 @@
 namespace orlesk {
 namespace {
 
-using testing::bytesOf;
-using testing::MeshSnapshot;
+using modelio_test::bytesOf;
+using modelio_test::MeshSnapshot;
 
 ReadResult readText(Scene& s, std::string_view text) { return readAscModel(s, bytesOf(text)); }
 
@@ -34,7 +34,7 @@ TEST(ReadAsc, ReadsCountsVerticesAndFacesOfAHeaderLine) {
   EXPECT_EQ(s->Vertices[1].x, 640.0f);
   EXPECT_EQ(s->Vertices[1].y, -12.5f);
   EXPECT_EQ(s->Vertices[1].z, 1000.25f);
-  EXPECT_TRUE(testing::sameFace(s->Faces[0], Face{0, 1, 2}));
+  EXPECT_TRUE(modelio_test::sameFace(s->Faces[0], Face{0, 1, 2}));
 }
 
 TEST(ReadAsc, RealNumbers) {
@@ -58,7 +58,7 @@ TEST(ReadAsc, RealNumbers) {
         std::string("Vertices: 1 Faces: 0 Vertex list: Vertex 0: X: ") + c.text + " Y: 1 Z: 2";
     const ReadResult r = readText(*s, text);
     ASSERT_TRUE(r.ok) << c.text << ": " << r.error;
-    EXPECT_TRUE(testing::sameBits(s->Vertices[0].x, c.value))
+    EXPECT_TRUE(modelio_test::sameBits(s->Vertices[0].x, c.value))
         << c.text << " read " << s->Vertices[0].x;
     EXPECT_EQ(s->Vertices[0].y, 1.0f) << c.text;
     EXPECT_EQ(s->Vertices[0].z, 2.0f) << c.text;
@@ -85,7 +85,7 @@ TEST(ReadAsc, DigitRunsKeepTheirLowSixteenBits) {
     const std::string text =
         std::string("Vertices: 0 Faces: 1 Face list: Face 0: A: ") + c.run + " B: 1 C: 2";
     ASSERT_TRUE(readText(*s, text).ok) << c.run;
-    EXPECT_TRUE(testing::sameFace(s->Faces[0], Face{c.value, 1, 2}))
+    EXPECT_TRUE(modelio_test::sameFace(s->Faces[0], Face{c.value, 1, 2}))
         << c.run << " read " << s->Faces[0].a;
   }
   auto s = makeScene(640, 480);
@@ -114,9 +114,9 @@ TEST(ReadAsc, SearchQuirks) {
   ASSERT_EQ(s->vertexCount, 1);
   ASSERT_EQ(s->faceCount, 3);
   EXPECT_EQ(s->Vertices[0].z, 3.0f);
-  EXPECT_TRUE(testing::sameFace(s->Faces[0], Face{10, 11, 12}));
-  EXPECT_TRUE(testing::sameFace(s->Faces[1], Face{1, 7, 8}));
-  EXPECT_TRUE(testing::sameFace(s->Faces[2], Face{9, 8, 7}));
+  EXPECT_TRUE(modelio_test::sameFace(s->Faces[0], Face{10, 11, 12}));
+  EXPECT_TRUE(modelio_test::sameFace(s->Faces[1], Face{1, 7, 8}));
+  EXPECT_TRUE(modelio_test::sameFace(s->Faces[2], Face{9, 8, 7}));
 
   ASSERT_TRUE(readText(*s,
                        "Named object: \"Vertices2\"\r\n"

@@ -14,7 +14,7 @@
 
 #include "modelio/modelio.h"
 
-namespace orlesk::testing {
+namespace orlesk::modelio_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -74,4 +74,4 @@ class TempDir {
   std::string path_;
 };
 
-}  // namespace orlesk::testing
+}  // namespace orlesk::modelio_test

@@ -10,8 +10,8 @@
 namespace orlesk {
 namespace {
 
-using testing::Bytes;
-using testing::TempDir;
+using modelio_test::Bytes;
+using modelio_test::TempDir;
 
 TEST(FormatNumbers, RealsAreCutAfterSixDigits) {
   const struct {
@@ -140,7 +140,7 @@ TEST(ModelRoundTrip, BothFormatsGiveBackCountsFacesAndCoordinates) {
   for (int format = 0; format < 2; ++format) {
     auto s = makeScene(640, 480);
     const ReadResult r =
-        format == 0 ? readAscModel(*s, testing::bytesOf(text)) : read3dsModel(*s, binary);
+        format == 0 ? readAscModel(*s, modelio_test::bytesOf(text)) : read3dsModel(*s, binary);
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(s->vertexCount, 65535);
     ASSERT_EQ(s->faceCount, 65535);
@@ -148,7 +148,7 @@ TEST(ModelRoundTrip, BothFormatsGiveBackCountsFacesAndCoordinates) {
       const Vector& w = source->TransformedVertices[i];
       const Vertex& v = s->Vertices[i];
       ASSERT_TRUE(v.x == w.x && v.y == w.y && v.z == w.z) << "format " << format << " vertex " << i;
-      ASSERT_TRUE(testing::sameFace(s->Faces[i], source->Faces[i]))
+      ASSERT_TRUE(modelio_test::sameFace(s->Faces[i], source->Faces[i]))
           << "format " << format << " face " << i;
     }
   }
@@ -160,14 +160,14 @@ TEST(ModelRoundTrip, TextKeepsTheWrittenDigits) {
   std::unique_ptr<Scene> holder;
   Scene& source = triangleScene(holder);
   auto s = makeScene(640, 480);
-  ASSERT_TRUE(readAscModel(*s, testing::bytesOf(composeAscText(source))).ok);
+  ASSERT_TRUE(readAscModel(*s, modelio_test::bytesOf(composeAscText(source))).ok);
   EXPECT_EQ(s->Vertices[1].x, 0.1f);
   EXPECT_EQ(s->Vertices[1].y, 0.333333f);
-  EXPECT_TRUE(testing::sameBits(s->Vertices[1].z, -0.0f));
+  EXPECT_TRUE(modelio_test::sameBits(s->Vertices[1].z, -0.0f));
   EXPECT_EQ(s->Vertices[2].x, 123.456703f);
   ASSERT_TRUE(read3dsModel(*s, compose3dsFile(source)).ok);
-  EXPECT_TRUE(testing::sameBits(s->Vertices[1].y, 1.0f / 3.0f));
-  EXPECT_TRUE(testing::sameBits(s->Vertices[1].z, -0.0f));
+  EXPECT_TRUE(modelio_test::sameBits(s->Vertices[1].y, 1.0f / 3.0f));
+  EXPECT_TRUE(modelio_test::sameBits(s->Vertices[1].z, -0.0f));
 }
 
 TEST(ModelFiles, WritersReplaceTheTargetWholeAndLeaveNoTemporaries) {
