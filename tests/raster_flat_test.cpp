@@ -6,7 +6,7 @@
 
 #include "raster_support.h"
 
-namespace orlesk::raster::testing {
+namespace orlesk::raster::filler_tests {
 namespace {
 
 void flat(TestTarget& t, std::array<ScreenPoint, 3> p, int16_t z = 0,
@@ -176,4 +176,4 @@ TEST(FlatTriangle, OnlyAStrictlyNearerPixelReplacesTheStoredOne) {
 }
 
 }  // namespace
-}  // namespace orlesk::raster::testing
+}  // namespace orlesk::raster::filler_tests

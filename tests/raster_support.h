@@ -9,7 +9,7 @@
 #include "raster/fillers.h"
 #include "raster/fixed_point.h"
 
-namespace orlesk::raster::testing {
+namespace orlesk::raster::filler_tests {
 
 inline constexpr uint32_t kBackground = 0x5A5A5A5A;
 
@@ -49,4 +49,4 @@ struct TestTarget {
 
 inline ScreenPoint pt(int x, int y) { return makeScreenPoint(int16_t(x), int16_t(y)); }
 
-}  // namespace orlesk::raster::testing
+}  // namespace orlesk::raster::filler_tests

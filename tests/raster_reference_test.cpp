@@ -1,0 +1,95 @@
+// The fast fillers (groups of four, rows outside the view skipped) against
+// the plain per-pixel rule that walks every row, on fixed-seed random
+// triangles: frames and depths must be equal bit for bit.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "raster/reference_fillers.h"
+#include "raster_support.h"
+
+namespace orlesk::raster::filler_tests {
+namespace {
+
+class RandomFaces {
+ public:
+  explicit RandomFaces(uint32_t seed) : rng_(seed) {}
+
+  int in(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+  // Mostly around the view and across its edges; now and then a corner far
+  // outside, up to the ends of the 16-bit range.
+  ScreenPoint point() {
+    const int kind = in(0, 19);
+    const auto far = [&] {
+      const int f[] = {-32768, 32767, in(-32768, 32767), in(-300, 300)};
+      return f[in(0, 3)];
+    };
+    if (kind == 0) return pt(far(), in(-14, 26));
+    if (kind == 1) return pt(in(-20, 36), far());
+    if (kind == 2) return pt(far(), far());
+    return pt(in(-20, 36), in(-14, 26));
+  }
+  int16_t z() { return int16_t(in(-40, 40)); }
+  uint16_t channel() { return uint16_t(in(0, 255)); }
+  uint16_t coordinate() { return uint16_t(in(0, 40) == 0 ? in(0, 0xFFFF) : in(0, 511)); }
+
+ private:
+  std::mt19937 rng_;
+};
+
+template <class Draw>
+void expectSameAsReference(Draw draw) {
+  const int sizes[][3] = {{16, 12, 4}, {13, 9, 3}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(::testing::Message() << s[0] << " x " << s[1]);
+    TestTarget fast(s[0], s[1], s[2]), slow(s[0], s[1], s[2]);
+    RandomFaces fastFaces(1234), slowFaces(1234);
+    for (int i = 0; i < 300; ++i) {
+      draw(fastFaces, fast.target(), false);
+      draw(slowFaces, slow.target(), true);
+      ASSERT_EQ(fast.frame, slow.frame) << "after face " << i;
+      ASSERT_EQ(fast.depth, slow.depth) << "after face " << i;
+    }
+    EXPECT_TRUE(fast.spareRowsUntouched());
+    int drawn = 0;
+    for (uint32_t p : fast.frame) drawn += p != kBackground;
+    EXPECT_GT(drawn, s[0] * s[1] * 9 / 10);
+  }
+}
+
+TEST(FillersAgainstReference, Flat) {
+  expectSameAsReference([](RandomFaces& r, const Target& t, bool slow) {
+    const ScreenPoint p0 = r.point(), p1 = r.point(), p2 = r.point();
+    const int16_t z0 = r.z(), z1 = r.z(), z2 = r.z();
+    const uint32_t colour = uint32_t(r.in(0, 0xFFFFFF));
+    (slow ? reference::fillFlatTriangle : fillFlatTriangle)(p0, p1, p2, z0, z1, z2, colour, t);
+  });
+}
+
+TEST(FillersAgainstReference, Gouraud) {
+  expectSameAsReference([](RandomFaces& r, const Target& t, bool slow) {
+    const ScreenPoint p0 = r.point(), p1 = r.point(), p2 = r.point();
+    ColourCorner c[3];
+    for (ColourCorner& k : c) k = {r.channel(), r.channel(), r.channel(), r.z()};
+    (slow ? reference::fillGouraudTriangle : fillGouraudTriangle)(p0, p1, p2, c[0], c[1], c[2], t);
+  });
+}
+
+TEST(FillersAgainstReference, Textured) {
+  std::vector<uint32_t> map(512 * 512);
+  std::mt19937 rng(99);
+  for (uint32_t& texel : map) texel = rng();
+  expectSameAsReference([&](RandomFaces& r, const Target& t, bool slow) {
+    const ScreenPoint p0 = r.point(), p1 = r.point(), p2 = r.point();
+    CoordPair c[3];
+    for (CoordPair& k : c) k = makeCoordPair(r.coordinate(), r.coordinate());
+    const int16_t z0 = r.z(), z1 = r.z(), z2 = r.z();
+    (slow ? reference::fillTexturedTriangle : fillTexturedTriangle)(p0, p1, p2, c[0], c[1], c[2],
+                                                                    z0, z1, z2, map.data(), t);
+  });
+}
+
+}  // namespace
+}  // namespace orlesk::raster::filler_tests
