@@ -109,6 +109,14 @@ struct SpanEnd {
 
 namespace walker_detail {
 
+// Calls f(0) to f(N - 1) unrolled, so that the lanes of a group stay in
+// registers.
+template <std::size_t N, class F>
+inline void forEachAttribute(F&& f) {
+  [&]<std::size_t... I>(std::index_sequence<I...>) { (f(I), ...); }
+  (std::make_index_sequence<N>{});
+}
+
 // x and the attributes of one edge: used both for the accumulators and for
 // their per-row slopes.
 template <class D>
@@ -289,7 +297,7 @@ void singlePixels(const D& d, Values<D> v, const Values<D>& step, uint32_t* fram
                   int x, int xR) {
   for (; x < xR; ++x) {
     storePixel(d, v, frame, depth, x);
-    for (std::size_t i = 0; i < kAttributeCount<D>; ++i) v[i] = wrapAdd(v[i], step[i]);
+    forEachAttribute<kAttributeCount<D>>([&](std::size_t i) { v[i] = wrapAdd(v[i], step[i]); });
   }
 }
 
@@ -341,9 +349,8 @@ void groupedPixels(const D& d, const Values<D>& start, const Values<D>& step, ui
       _mm_storeu_si128(frame4, select(pass, colour, _mm_loadu_si128(frame4)));
       _mm_storeu_si128(depth4, select(pass, lanes[0], stored));
     }
-    for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
-      lanes[i] = _mm_add_epi32(lanes[i], step4[i]);
-    }
+    forEachAttribute<kAttributeCount<D>>(
+        [&](std::size_t i) { lanes[i] = _mm_add_epi32(lanes[i], step4[i]); });
   }
   Values<D> tail;
   for (std::size_t i = 0; i < kAttributeCount<D>; ++i) tail[i] = _mm_cvtsi128_si32(lanes[i]);

@@ -1,0 +1,84 @@
+// Each filler on one fixed set of mesh-sized triangles, some crossing the
+// view's edges, into a 1280 x 1024 target (the last 100 rows are spare).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "raster/fillers.h"
+#include "raster/fixed_point.h"
+
+namespace {
+
+using namespace orlesk::raster;
+
+constexpr int kWidth = 1280, kHeight = 1024, kViewHeight = kHeight - 100;
+
+struct Face {
+  ScreenPoint p[3];
+  int16_t z[3];
+  ColourCorner c[3];
+  CoordPair t[3];
+};
+
+const std::vector<Face>& faces() {
+  static const std::vector<Face> set = [] {
+    std::mt19937 rng(2024);
+    const auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    std::vector<Face> out(4000);
+    for (Face& f : out) {
+      const int cx = in(-20, kWidth + 20), cy = in(-20, kViewHeight + 20);
+      const int size = in(0, 15) == 0 ? 200 : 24;
+      for (int k = 0; k < 3; ++k) {
+        f.p[k] = makeScreenPoint(int16_t(cx + in(-size, size)), int16_t(cy + in(-size, size)));
+        f.z[k] = int16_t(in(500, 1500));
+        f.c[k] = {uint16_t(in(0, 255)), uint16_t(in(0, 255)), uint16_t(in(0, 255)), f.z[k]};
+        f.t[k] = makeCoordPair(uint16_t(in(0, 511)), uint16_t(in(0, 511)));
+      }
+    }
+    return out;
+  }();
+  return set;
+}
+
+template <class Draw>
+void run(benchmark::State& state, Draw draw) {
+  std::vector<uint32_t> frame(std::size_t(kWidth) * kHeight), depth(frame.size());
+  std::vector<uint32_t> map(512 * 512);
+  for (std::size_t i = 0; i < map.size(); ++i) map[i] = uint32_t(i * 2654435761u);
+  const Target target{frame.data(), depth.data(), kWidth, kViewHeight};
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::fill(depth.begin(), depth.end(), uint32_t(kClearedFixedDepth));
+    state.ResumeTiming();
+    for (const Face& f : faces()) draw(f, map.data(), target);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(faces().size()));
+}
+
+void BM_FlatTriangle(benchmark::State& state) {
+  run(state, [](const Face& f, Map, const Target& t) {
+    fillFlatTriangle(f.p[0], f.p[1], f.p[2], f.z[0], f.z[1], f.z[2], 0x336699, t);
+  });
+}
+
+void BM_GouraudTriangle(benchmark::State& state) {
+  run(state, [](const Face& f, Map, const Target& t) {
+    fillGouraudTriangle(f.p[0], f.p[1], f.p[2], f.c[0], f.c[1], f.c[2], t);
+  });
+}
+
+void BM_TexturedTriangle(benchmark::State& state) {
+  run(state, [](const Face& f, Map map, const Target& t) {
+    fillTexturedTriangle(f.p[0], f.p[1], f.p[2], f.t[0], f.t[1], f.t[2], f.z[0], f.z[1], f.z[2],
+                         map, t);
+  });
+}
+
+BENCHMARK(BM_FlatTriangle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GouraudTriangle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TexturedTriangle)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
