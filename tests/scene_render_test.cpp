@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "scene/render.h"
+#include "scene/transform.h"
+
+namespace orlesk {
+namespace {
+
+// The trail pass written out per byte, the obvious way, to hold the fast one to.
+void trailPassReference(Scene& s) {
+  const std::size_t w = s.screenWidth;
+  auto* p = reinterpret_cast<uint8_t*>(s.FrameBuffer.data());
+  std::memset(p, 0, w * 4);
+  const std::size_t groups = (w * (s.viewHeight - 4u)) / 4;
+  const std::size_t first = w, last = w + 4 * groups;
+  for (std::size_t px = first; px < last; ++px)
+    for (int b = 0; b < 4; ++b) {
+      auto at = [&](std::size_t q) { return unsigned(p[q * 4 + b]); };
+      auto avg = [](unsigned a, unsigned c) { return (a + c + 1) / 2; };
+      const unsigned v = avg(avg(at(px + w), at(px - w)), avg(at(px - 4), at(px + 4)));
+      p[px * 4 + b] = uint8_t(v == 0 ? 0 : v - 1);
+    }
+  std::memset(p + last * 4, 0, w * 4);
+}
+
+TEST(Trail, FastPassEqualsThePerByteRule) {
+  for (int width : {640, 642}) {  // a width that is not a multiple of 4 runs across rows
+    auto a = makeScene(uint16_t(width), 480);
+    std::mt19937 rng(5);
+    for (auto& px : a->FrameBuffer) px = rng();
+    auto b = makeScene(uint16_t(width), 480);
+    b->FrameBuffer = a->FrameBuffer;
+    for (int pass = 0; pass < 3; ++pass) {
+      trailPass(*a, 1);
+      trailPassReference(*b);
+    }
+    EXPECT_EQ(a->FrameBuffer, b->FrameBuffer) << width;
+  }
+}
+
+TEST(Trail, BottomRowsOfTheViewStayAndTheRowAboveIsCleared) {
+  auto s = makeScene(640, 480);
+  std::fill(s->FrameBuffer.begin(), s->FrameBuffer.end(), 0x80808080u);
+  trailPass(*s, 1);
+  const auto row = [&](int y) { return s->FrameBuffer[std::size_t(y) * 640 + 7]; };
+  EXPECT_EQ(row(0), 0u);
+  EXPECT_EQ(row(380 - 3), 0u);
+  EXPECT_EQ(row(380 - 2), 0x80808080u);
+  EXPECT_EQ(row(380 - 1), 0x80808080u);
+  EXPECT_LT(row(200) & 0xFF, 0x80u);  // faded
+}
+
+TEST(Rounding, Round16AndMapIndex) {
+  EXPECT_EQ(round16(2.5f), 2);
+  EXPECT_EQ(round16(3.5f), 4);
+  EXPECT_EQ(round16(-2.5f), -2);
+  EXPECT_EQ(round16(32767.4f), 32767);
+  EXPECT_EQ(round16(32767.5f), INT16_MIN);
+  EXPECT_EQ(round16(-40000.0f), INT16_MIN);
+  EXPECT_EQ(round16(std::nanf("")), INT16_MIN);
+  EXPECT_EQ(mapIndex(1.0f), 510);
+  EXPECT_EQ(mapIndex(-1.0f), 0);
+  EXPECT_EQ(mapIndex(0.0f), 255);
+  EXPECT_EQ(mapIndex(std::nanf("")), 0);
+}
+
+class PointMode : public ::testing::Test {
+ protected:
+  std::unique_ptr<Scene> s = makeScene(640, 480);
+  void SetUp() override {
+    s->RenderMode = 0;
+    s->zoom = 100.0f;
+  }
+  std::size_t lit() const {
+    return std::size_t(std::count(s->FrameBuffer.begin(), s->FrameBuffer.end(), 0xFFFFFFFFu));
+  }
+};
+
+TEST_F(PointMode, PlotsEachCornerAtItsRoundedPosition) {
+  // screen = zoom * v + (320, 240, 1000) at angle 0.
+  s->vertexCount = 3;
+  s->faceCount = 1;
+  s->Vertices[0] = {0.0f, 0.0f, 0.0f};
+  s->Vertices[1] = {0.5f, -0.25f, 0.0f};
+  s->Vertices[2] = {-1.0f, 1.0f, 0.3f};
+  s->Faces[0] = {0, 1, 2};
+  s->FrameBuffer[5] = 0x12345678;  // cleared by the frame
+  renderFrame(*s);
+  EXPECT_EQ(s->FrameBuffer[240 * 640 + 320], 0xFFFFFFFFu);
+  EXPECT_EQ(s->FrameBuffer[215 * 640 + 370], 0xFFFFFFFFu);
+  EXPECT_EQ(s->FrameBuffer[340 * 640 + 220], 0xFFFFFFFFu);
+  EXPECT_EQ(lit(), 3u);
+  EXPECT_EQ(s->FrameBuffer[5], 0u);
+  EXPECT_EQ(s->TransformedVertices[2].z, 1030.0f);
+  EXPECT_EQ(s->DepthBuffer[0], kFixedDepthClear);
+  EXPECT_EQ(s->DepthBuffer[std::size_t(380) * 640], 0u);  // spare rows are not filled
+}
+
+TEST_F(PointMode, FirstCornerOutsideTheViewEndsTheFace) {
+  s->vertexCount = 4;
+  s->faceCount = 2;
+  s->Vertices[0] = {-3.2f, 0.0f, 0.0f};  // x = 0: outside (column 0 never plotted)
+  s->Vertices[1] = {0.0f, 0.0f, 0.0f};
+  s->Vertices[2] = {0.1f, 0.1f, 0.0f};
+  s->Vertices[3] = {0.0f, 1.4f, 0.0f};  // y = 380 = viewHeight: outside
+  s->Faces[0] = {0, 1, 2};
+  s->Faces[1] = {1, 3, 2};
+  renderFrame(*s);
+  EXPECT_EQ(lit(), 1u);  // only corner 1 of face 1
+  EXPECT_EQ(s->FrameBuffer[240 * 640 + 320], 0xFFFFFFFFu);
+}
+
+TEST_F(PointMode, RotationAngleZeroTurnsAboutTheVerticalAxis) {
+  s->vertexCount = 1;
+  s->faceCount = 1;
+  s->Vertices[0] = {1.0f, 0.0f, 0.0f};
+  s->Faces[0] = {0, 0, 0};
+  s->rotationAngle = {64, 0, 0};  // a quarter turn about y: x goes to -z
+  renderFrame(*s);
+  EXPECT_NEAR(s->TransformedVertices[0].x, 320.0f, 1e-4);
+  EXPECT_NEAR(s->TransformedVertices[0].z, 900.0f, 1e-4);
+}
+
+TEST_F(PointMode, NoFacesStillClearsAndFillsDepth) {
+  s->vertexCount = 0;
+  s->faceCount = 0;
+  s->RenderMode = 10;
+  std::fill(s->FrameBuffer.begin(), s->FrameBuffer.end(), 7u);
+  renderFrame(*s);
+  EXPECT_EQ(s->FrameBuffer[0], 0u);
+  EXPECT_EQ(s->DepthBuffer[100], kFloatDepthClear);
+  EXPECT_EQ(s->FrameBuffer[std::size_t(400) * 640], 7u);
+}
+
+}  // namespace
+}  // namespace orlesk
