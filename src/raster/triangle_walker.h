@@ -18,6 +18,11 @@
 //   its attribute values; optionally `shade4(lanes)`, the same for a group
 //   of four as SSE2 lanes (without it the group shades lane by lane).
 //
+// The rule enums hold only what the present fillers use; other slope and
+// step rules (255/256 slopes, rounded steps) are further values, and
+// single-precision depth is a float `Value` with overloads of the few
+// arithmetic helpers and its own lane rule, all without touching the walk.
+//
 // Nothing here is global: lanes and four-pixel steps live in the span's
 // locals, so threads that own disjoint bands of rows may draw at once.
 #pragma once
