@@ -39,7 +39,6 @@ class ChunkWalker {
            uint32_t(image_[at + 3]) << 24;
   }
   const uint8_t* bytes(std::size_t at) const { return image_.data() + at; }
-  std::size_t size() const { return image_.size(); }
 
   // True when a sound chunk header lies in [at, bound); a header that does
   // not fit there simply ends the search. A length below the header size or

@@ -86,7 +86,7 @@ class AscText {
   std::string_view text_;
 };
 
-ReadResult refuse(const char* what) { return {false, std::string("the ASC file has no ") + what}; }
+ReadResult refuse(const char* why) { return {false, why}; }
 
 }  // namespace
 
@@ -96,16 +96,16 @@ ReadResult readAscModel(Scene& scene, std::span<const uint8_t> image) {
   // Counts. The first "Vertices" anywhere is taken, even inside an object
   // name: "Vertices2" gives two vertices.
   std::size_t at = text.find("Vertices", 0);
-  if (at == kNone) return refuse("\"Vertices\" header");
+  if (at == kNone) return refuse("the text has no \"Vertices\" header");
   std::size_t first = text.findAny(kDigits, at + 1);
-  if (first == kNone) return refuse("vertex count");
+  if (first == kNone) return refuse("the text has no vertex count after \"Vertices\"");
   at = text.runEnd(first);
   const uint16_t vertexCount = text.parseUnsigned(at, first);
 
   at = text.find("Face", at + 1);
-  if (at == kNone) return refuse("face count");
+  if (at == kNone) return refuse("the text has no face count");
   first = text.findAny(kDigits, at + 1);
-  if (first == kNone) return refuse("face count");
+  if (first == kNone) return refuse("the text has no face count");
   at = text.runEnd(first);
   const uint16_t faceCount = text.parseUnsigned(at, first);
 
@@ -116,19 +116,19 @@ ReadResult readAscModel(Scene& scene, std::span<const uint8_t> image) {
   if (heading != kNone) {
     at = heading + 1;
   } else if (vertexCount > 0) {
-    return refuse("vertex list");
+    return refuse("the text has no vertex list");
   }
   // Entries are numbered by their order in the file, not by their own
   // numbers. Each coordinate's position stays at its first character, so the
   // next search starts inside the number.
   for (Vertex& v : vertices) {
     at = text.find("Vert", at + 1);
-    if (at == kNone) return refuse("vertex entry for every counted vertex");
+    if (at == kNone) return refuse("the text ends before all counted vertices");
     float* coordinate[3] = {&v.x, &v.y, &v.z};
     for (int axis = 0; axis < 3; ++axis) {
       at = text.find(kAxes.substr(axis, 1), at + 1);
       if (at != kNone) at = text.findAny(kRealStart, at + 1);
-      if (at == kNone) return refuse("coordinate for every counted vertex");
+      if (at == kNone) return refuse("the text ends inside a vertex entry");
       *coordinate[axis] = text.parseReal(at);
     }
   }
@@ -138,12 +138,12 @@ ReadResult readAscModel(Scene& scene, std::span<const uint8_t> image) {
   if (heading != kNone) {
     at = heading;
   } else if (faceCount > 0) {
-    return refuse("face list");
+    return refuse("the text has no face list");
   }
   for (Face& f : faces) {
     at = text.find("Face", at + 1);
     if (at != kNone) at = text.findAny(kDigits, at + 1);
-    if (at == kNone) return refuse("face entry for every counted face");
+    if (at == kNone) return refuse("the text ends before all counted faces");
     at = text.runEnd(at);
     // The search for a starts two bytes after the face's own number, for b
     // and c three bytes after the previous index: the two bytes behind an
@@ -151,7 +151,7 @@ ReadResult readAscModel(Scene& scene, std::span<const uint8_t> image) {
     uint16_t* index[3] = {&f.a, &f.b, &f.c};
     for (int corner = 0; corner < 3; ++corner) {
       first = text.findAny(kDigits, at + (corner == 0 ? 2 : 3));
-      if (first == kNone) return refuse("index for every counted face");
+      if (first == kNone) return refuse("the text ends inside a face entry");
       at = text.runEnd(first);
       *index[corner] = text.parseUnsigned(at, first);
     }
