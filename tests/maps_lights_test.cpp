@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "maps/lights.h"
+
+namespace orlesk {
+namespace {
+
+uint32_t texel(const std::array<uint32_t, kMapTexels>& map, int column, int row) {
+  return map[std::size_t(row) * kMapSize + column];
+}
+
+Light makeLight(float x, float y, std::array<uint16_t, 3> diffuse, std::array<uint16_t, 3> ambient,
+                std::array<uint16_t, 3> peak, uint16_t sharpness = 5) {
+  Light light{};
+  light.direction = {x, y, -0.5f};
+  for (int c = 0; c < 3; ++c) {
+    light.diffuse[c] = diffuse[c];
+    light.ambient[c] = ambient[c];
+    light.peak[c] = peak[c];
+  }
+  light.sharpness = sharpness;
+  return light;
+}
+
+TEST(MapsShadeLight, EndpointsTiesAndSharpness) {
+  struct Case {
+    Light light;
+    long double intensity;
+    std::array<int, 3> expected;
+  };
+  const Case cases[] = {
+      // Full intensity gives the peak, whatever the other weights.
+      {makeLight(0, 0, {13, 1, 1}, {70, 30, 70}, {25, 255, 255}), 1, {25, 255, 255}},
+      // Zero intensity leaves ambient * peak / weights: 25/10 and 49/14 are ties to even.
+      {makeLight(0, 0, {0, 0, 1}, {5, 7, 1}, {5, 7, 6}), 0, {2, 4, 1}},
+      // 0.9^8 * 255 = 109.8; 0.9^64 * 255 = 0.3.
+      {makeLight(0, 0, {0, 0, 0}, {0, 0, 0}, {255, 255, 255}), 0.9L, {110, 110, 110}},
+      {makeLight(0, 0, {0, 0, 0}, {0, 0, 0}, {255, 255, 255}, 255), 0.9L, {0, 0, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shadeLight(c.light, c.intensity), c.expected);
+}
+
+class MapsStartLights : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    scene_ = makeScene(64, 164).release();
+    normalizeLights(*scene_);
+    buildEnvMap(*scene_);
+    buildLightMap(*scene_);
+  }
+  static void TearDownTestSuite() { delete scene_; }
+  static Scene* scene_;
+};
+Scene* MapsStartLights::scene_ = nullptr;
+
+TEST_F(MapsStartLights, LightMapCentreComesFromLightsOneAndTwo) {
+  // Light 0 meets the centre normal with a dot product of exactly 1, so it adds nothing.
+  const uint32_t centre = texel(scene_->LightMap, 256, 256);
+  uint8_t bytes[4];
+  std::memcpy(bytes, &centre, 4);
+  EXPECT_EQ(bytes[0], 52);
+  EXPECT_EQ(bytes[1], 130);
+  EXPECT_EQ(bytes[2], 95);
+  EXPECT_EQ(bytes[3], 0);
+  EXPECT_EQ(texel(scene_->LightMap, 0, 0), 0u);
+  for (uint32_t t : scene_->LightMap) ASSERT_EQ(t >> 24, 0u);
+}
+
+TEST_F(MapsStartLights, EnvMapCentreMixesLightZeroPeakWithLightTwo) {
+  EXPECT_EQ(texel(scene_->EnvMap, 256, 256), 0xFF37FFFFu);  // B 255, G 255, R 55
+  for (uint32_t t : scene_->EnvMap) ASSERT_EQ(t >> 24, 255u);
+}
+
+TEST(MapsEnvMap, SpotSquareEdgesAndFullIntensityRadius) {
+  auto scene = makeScene(64, 164);
+  // Spot centre at texel (384, 128); three equal lights, so the maximum is that light alone.
+  const Light light = makeLight(0.5f, -0.5f, {10, 10, 10}, {10, 20, 30}, {200, 200, 200});
+  scene->lights = {light, light, light};
+  buildEnvMap(*scene);
+  const uint32_t black = 0xFF000000u;
+  const uint32_t ambient = 0xFF191109u;  // 2000/220, 4000/230, 6000/240
+  const uint32_t peak = 0xFFC8C8C8u;
+  struct Case {
+    int column, row;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {384, 128, peak},    {396, 128, peak},    {384, 116, peak},  // 12 texels out: still full
+      {128, 128, ambient}, {127, 128, black},                      // 256 and 257 to the left
+      {384, 384, ambient}, {384, 385, black},                      // 256 and 257 below
+      {128, 0, ambient},   {130, 300, ambient},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(texel(scene->EnvMap, c.column, c.row), c.expected) << c.column << "," << c.row;
+  }
+  // 13 texels out the spot has begun to fade.
+  EXPECT_LT(texel(scene->EnvMap, 397, 128) & 0xFF, 200u);
+  EXPECT_GT(texel(scene->EnvMap, 397, 128) & 0xFF, 190u);
+}
+
+}  // namespace
+}  // namespace orlesk
