@@ -80,7 +80,6 @@ class AscText {
     return float(value);
   }
 
-  std::size_t size() const { return text_.size(); }
 
  private:
   std::string_view text_;
