@@ -80,7 +80,6 @@ class AscText {
     return float(value);
   }
 
-
  private:
   std::string_view text_;
 };
