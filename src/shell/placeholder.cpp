@@ -1,2 +1,0 @@
-// Keeps the shell library non-empty until its sources land.
-namespace orlesk::shell {}
