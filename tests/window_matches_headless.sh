@@ -5,7 +5,7 @@
 set -euo pipefail
 orlesk="$1"; matcher="$2"; model="$3"
 work="$(mktemp -d)"
-trap 'kill "${pid:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'if [ "${pid:-0}" -gt 0 ]; then kill "$pid" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
 cd "$work"
 export LC_ALL=C
 

@@ -1,0 +1,263 @@
+#include "shell/app.h"
+
+#include <cstdio>
+
+#include "maps/lights.h"
+#include "maps/textures.h"
+#include "modelio/modelio.h"
+#include "profile/profile.h"
+#include "scene/prepare.h"
+#include "scene/render.h"
+#include "scene/texture_scroll.h"
+#include "shell/file_dialog.h"
+
+namespace orlesk::shell {
+
+App::App(Platform& platform, LabelRenderer& label) : platform_(platform), label_(label) {}
+
+std::optional<int> App::startUp(const StartOptions& options) {
+  scene_ = makeScene(uint16_t(options.screenWidth), uint16_t(options.screenHeight));
+  Scene& s = *scene_;
+  if (options.seed) s.timestampCounter = {true, *options.seed};
+  resizeClient(client_, s.screenWidth, s.viewHeight + kLabelStripHeight);
+  eraseClient(client_);  // the window is shown and erased
+
+  s.profileParams = {};
+  initControlPoints(s);
+
+  std::string path;
+  if (options.modelPath) {
+    path = *options.modelPath;
+  } else {
+    auto chosen = platform_.openFile(kModelFileFilters, "");
+    if (!chosen) return 0;
+    path = *chosen;
+  }
+  ReadResult read = readWholeFile(path, s.modelFileBuffer);
+  if (read.ok) {
+    s.modelFileKind = modelFileKindOf(s.modelFileBuffer);
+    eraseClient(client_);
+    read = s.modelFileKind == 0 ? read3dsModel(s, s.modelFileBuffer)
+                                : readAscModel(s, s.modelFileBuffer);
+  }
+  if (!read.ok) {
+    std::fprintf(stderr, "orlesk: %s: %s\n", path.c_str(), read.error.c_str());
+    platform_.showError(kModelFileError);
+    return 1;
+  }
+  prepareMesh(s);
+  normalizeLights(s);
+  buildEnvMap(s);
+  buildLightMap(s);
+  buildBumpMap(s);
+  generateTexCoords(s);
+  fillTextureStripes(s);
+  return std::nullopt;
+}
+
+void App::frame() {
+  Scene& s = *scene_;
+  renderFrame(s);
+  s.rotationAngle[s.rotationAxis] = (s.rotationAngle[s.rotationAxis] + s.autoRotateStep) % 256;
+  copyView(client_, s);
+  if (s.MeshSource >= 3) copyPanel(client_, s);
+  label_.draw(client_, modeName(s.RenderMode), 10, 10);
+  platform_.present(client_);
+  platform_.pause();
+}
+
+int App::run() {
+  for (;;) {
+    frame();
+    if (auto code = platform_.betweenFrames(*this)) return *code;
+    // A posted quit is the first message in the queue.
+    if (quitPosted_) return 0;
+    Message m;
+    switch (platform_.takeMessage(m)) {
+      case Take::None:
+        break;
+      case Take::EndOfInput:
+        return 0;
+      case Take::Message:
+        windowProcedure(m);
+        break;
+    }
+  }
+}
+
+void App::rebuildMesh() {
+  prepareMesh(*scene_);
+  generateTexCoords(*scene_);
+}
+
+void App::loadSource() {
+  Scene& s = *scene_;
+  switch (s.MeshSource) {
+    case 0: {
+      // The image parsed at start-up parses again the same way.
+      const ReadResult r = s.modelFileKind == 0 ? read3dsModel(s, s.modelFileBuffer)
+                                                : readAscModel(s, s.modelFileBuffer);
+      if (!r.ok) std::fprintf(stderr, "orlesk: model file: %s\n", r.error.c_str());
+      break;
+    }
+    case 1:
+      loadBuiltInObject(s);
+      break;
+    case 2:
+      loadBuiltInTetrahedron(s);
+      break;
+    default:
+      // The profile objects are not built yet: they show an empty mesh.
+      s.vertexCount = 0;
+      s.faceCount = 0;
+      break;
+  }
+}
+
+void App::exportModels() {
+  const Scene& s = *scene_;
+  if (!writeAscModel(s, "object.asc")) std::fprintf(stderr, "orlesk: cannot write object.asc\n");
+  if (!write3dsModel(s, "object.3ds")) std::fprintf(stderr, "orlesk: cannot write object.3ds\n");
+}
+
+void App::loadRawTexture() {
+  auto chosen = platform_.openFile(kRawFileFilters, rawPath_);
+  if (!chosen) return;
+  rawPath_ = *chosen;
+  const ReadResult r = loadRawTextureFile(rawPath_, *scene_, rawFileBuffer_);
+  if (!r.ok) {
+    std::fprintf(stderr, "orlesk: %s: %s\n", rawPath_.c_str(), r.error.c_str());
+    platform_.showError(kRawFileError);
+    return;
+  }
+  eraseClient(client_);
+}
+
+void App::windowProcedure(const Message& m) {
+  Scene& s = *scene_;
+  switch (m.kind) {
+    case MessageKind::KeyDown:
+      switch (m.key) {
+        case vk::Space:
+          s.RenderMode = uint8_t((s.RenderMode + 1) % kModeCount);
+          paintLabelStripBlack(client_);
+          break;
+        case vk::Tab:
+          randomizeLights(s);
+          normalizeLights(s);
+          buildLightMap(s);
+          buildEnvMap(s);
+          break;
+        case vk::F1:
+          s.trailMode = uint8_t(~s.trailMode);
+          break;
+        case vk::F1 + 1:  // F2
+          s.MeshSource = uint8_t((s.MeshSource + 1) % 6);
+          loadSource();
+          rebuildMesh();
+          break;
+        case vk::F1 + 2:  // F3
+        case vk::Add:
+          s.zoom *= Scene::zoomInFactor;
+          break;
+        case vk::F1 + 3:  // F4
+        case vk::Subtract:
+          s.zoom *= Scene::zoomOutFactor;
+          break;
+        case vk::F1 + 4:  // F5
+          s.texCoordKind = uint8_t((s.texCoordKind + 1) % 4);
+          generateTexCoords(s);
+          break;
+        case vk::F1 + 5:  // F6
+          s.bumpKind = uint8_t((s.bumpKind + 1) % 2);
+          buildBumpMap(s);
+          break;
+        case vk::F1 + 6:  // F7
+          s.textureKind = uint8_t((s.textureKind + 1) % 3);
+          if (s.textureKind == 0)
+            fillTextureStripes(s);
+          else if (s.textureKind == 1)
+            fillTextureXor(s);
+          else
+            fillTextureWhite(s);
+          buildBumpMap(s);
+          break;
+        case vk::F1 + 7:  // F8
+          exportModels();
+          break;
+        case vk::F1 + 10:  // F11
+          s.autoRotateStep = (s.autoRotateStep + 1) & 1;
+          break;
+        case vk::F12:
+          s.rotationAxis = uint8_t(s.rotationAxis + 1 == 3 ? 0 : s.rotationAxis + 1);
+          break;
+        case 'X':
+          loadRawTexture();
+          break;
+        case vk::Escape:
+          postQuit();
+          break;
+        default:  // Up and every other key: taken, nothing happens
+          break;
+      }
+      break;
+    case MessageKind::MouseMove:
+      if (s.paramDragActive && s.MeshSource >= 3) {
+        s.profileParams[s.selectedProfile][0] = uint32_t(m.x) & 255;
+        s.profileParams[s.selectedProfile][1] = uint32_t(uint16_t(m.y - 30)) & 255;
+      }
+      if (s.pointDragActive && m.x >= s.screenWidth - 400 && m.y >= s.viewHeight - 370) {
+        const uint32_t px = uint16_t(m.x - (s.screenWidth - 400));
+        const uint32_t py = uint16_t(m.y - (s.viewHeight - 370));
+        const uint32_t packed = (py << 16) | px;
+        if (s.selectedPoint < 253)
+          s.controlPoints[s.selectedPoint % s.controlPoints.size()] = packed;
+        else
+          s.axisPoints[(s.selectedPoint - 253) & 1] = packed;
+      }
+      if (s.textureDragActive) {
+        const int16_t lastX = int16_t(s.lastDragPosition & 0xFFFF);
+        const int16_t lastY = int16_t(s.lastDragPosition >> 16);
+        const int dx = int16_t(lastX - m.x), dy = int16_t(lastY - m.y);
+        s.lastDragPosition = (uint32_t(uint16_t(m.y)) << 16) | uint16_t(m.x);
+        scrollTexture(s, dx, dy);
+      }
+      break;
+    case MessageKind::LeftDown:
+      if (s.MeshSource >= 3) {
+        const int px = int16_t(m.x - (s.screenWidth - 400));
+        const int py = int16_t(m.y - (s.viewHeight - 370));
+        if (px >= 0 && px < kPanelSize && py >= 0 && py < kPanelSize) {
+          const uint32_t id = s.PanelBuffer[py * kPanelSize + px] >> 24;
+          if (id != 0xFF) {
+            s.selectedPoint = id;
+            s.pointDragActive = 1;
+          }
+        } else {
+          s.paramDragActive = 1;
+        }
+      }
+      break;
+    case MessageKind::LeftUp:
+      s.paramDragActive = 0;
+      s.pointDragActive = 0;
+      break;
+    case MessageKind::RightDown:
+      s.textureDragActive = 1;
+      s.lastDragPosition = (uint32_t(uint16_t(m.y)) << 16) | uint16_t(m.x);
+      break;
+    case MessageKind::RightUp:
+      s.textureDragActive = 0;
+      break;
+    case MessageKind::Close:
+      postQuit();
+      break;
+    case MessageKind::Expose:
+      eraseClient(client_);
+      break;
+    case MessageKind::Other:
+      break;
+  }
+}
+
+}  // namespace orlesk::shell

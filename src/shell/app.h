@@ -1,0 +1,62 @@
+// The program itself: start-up, the frame loop and the window procedure,
+// written once over the Platform interface.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scene/store.h"
+#include "shell/client_image.h"
+#include "shell/label.h"
+#include "shell/message.h"
+#include "shell/platform.h"
+
+namespace orlesk::shell {
+
+inline constexpr const char* kModelFileError = "Not an 3d object file or read error.";
+inline constexpr const char* kRawFileError = "Not an RAW 512X512 file or read error.";
+
+struct StartOptions {
+  int screenWidth = 1280;
+  int screenHeight = 1024;
+  std::optional<uint16_t> seed;
+  std::optional<std::string> modelPath;  // none: ask with the open-file dialog
+};
+
+class App {
+ public:
+  App(Platform& platform, LabelRenderer& label);
+
+  // Runs start-up; returns an exit code when the program must end before
+  // the first frame (0 on cancel, 1 for a model file that cannot be read).
+  std::optional<int> startUp(const StartOptions& options);
+  // The frame loop; returns the exit code.
+  int run();
+
+  // One frame: render, advance the rotation, show it.
+  void frame();
+  void windowProcedure(const Message& message);
+
+  Scene& scene() { return *scene_; }
+  const ClientImage& client() const { return client_; }
+
+ private:
+  void loadSource();
+  void rebuildMesh();
+  void exportModels();
+  void loadRawTexture();
+  void postQuit() { quitPosted_ = true; }
+
+  Platform& platform_;
+  LabelRenderer& label_;
+  std::unique_ptr<Scene> scene_;
+  ClientImage client_;
+  bool quitPosted_ = false;
+  std::string rawPath_;  // the RAW dialog opens with the last chosen path
+  std::vector<uint8_t> rawFileBuffer_;
+};
+
+}  // namespace orlesk::shell

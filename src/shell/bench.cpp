@@ -1,0 +1,76 @@
+#include "shell/bench.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "scene/render.h"
+#include "shell/headless.h"
+
+namespace orlesk::shell {
+
+namespace {
+
+double percentile(const std::vector<double>& sorted, double q) {
+  const double at = q * double(sorted.size() - 1);
+  const std::size_t lo = std::size_t(at);
+  const std::size_t hi = std::min(lo + 1, sorted.size() - 1);
+  return sorted[lo] + (sorted[hi] - sorted[lo]) * (at - double(lo));
+}
+
+void progress(int done, int total) {
+  const int width = 40;
+  const int filled = total ? done * width / total : width;
+  std::fprintf(stderr, "\r[%.*s%*s] %d/%d", filled, "########################################",
+               width - filled, "", done, total);
+  if (done == total) std::fputc('\n', stderr);
+}
+
+}  // namespace
+
+int runBench(const BenchOptions& options) {
+  HeadlessPlatform platform({});
+  LabelRenderer label;
+  App app(platform, label);
+  if (auto code = app.startUp(options.start)) return *code;
+  Scene& s = app.scene();
+
+  std::vector<int> modes = options.modes;
+  if (modes.empty())
+    for (int m = 0; m < kModeCount; ++m)
+      if (modeDraws(m)) modes.push_back(m);
+
+  if (options.csv) std::printf("mode,name,frames,median_ms,p10_ms,p90_ms,fps\n");
+  const int total = int(modes.size() * options.frames);
+  int done = 0;
+  std::vector<double> ms(std::size_t(options.frames));
+  for (int mode : modes) {
+    s.RenderMode = uint8_t(mode);
+    s.rotationAngle = {0, 0, 0};
+    double seconds = 0;
+    for (long i = 0; i < options.frames; ++i) {
+      const auto t0 = std::chrono::steady_clock::now();
+      renderFrame(s);
+      const auto t1 = std::chrono::steady_clock::now();
+      s.rotationAngle[s.rotationAxis] = (s.rotationAngle[s.rotationAxis] + s.autoRotateStep) % 256;
+      ms[std::size_t(i)] = std::chrono::duration<double, std::milli>(t1 - t0).count();
+      seconds += ms[std::size_t(i)] / 1000.0;
+      if (++done % 10 == 0 || done == total) progress(done, total);
+    }
+    std::sort(ms.begin(), ms.end());
+    const double median = percentile(ms, 0.5), p10 = percentile(ms, 0.1),
+                 p90 = percentile(ms, 0.9), fps = seconds > 0 ? double(options.frames) / seconds : 0;
+    std::string name(modeName(mode));
+    name.erase(name.find_last_not_of(' ') + 1);
+    if (options.csv)
+      std::printf("%d,\"%s\",%ld,%.4f,%.4f,%.4f,%.1f\n", mode, name.c_str(), options.frames,
+                  median, p10, p90, fps);
+    else
+      std::printf("mode %2d  %-36s  median %8.3f ms  p10 %8.3f ms  p90 %8.3f ms  %8.1f fps\n",
+                  mode, name.c_str(), median, p10, p90, fps);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+}  // namespace orlesk::shell

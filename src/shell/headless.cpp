@@ -1,0 +1,169 @@
+#include "shell/headless.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "shell/app.h"
+#include "shell/png_writer.h"
+
+namespace orlesk::shell {
+
+HeadlessPlatform::HeadlessPlatform(std::vector<ScriptLine> lines) : lines_(std::move(lines)) {}
+
+void HeadlessPlatform::takeLeadingDialogs() {
+  while (next_ < lines_.size() && lines_[next_].kind == ScriptLine::Kind::Dialog)
+    dialogs_.push_back(lines_[next_++].answer);
+}
+
+std::optional<int> HeadlessPlatform::betweenFrames(App& app) {
+  if (framesLeft_ > 0) return std::nullopt;
+  while (next_ < lines_.size()) {
+    const ScriptLine& line = lines_[next_];
+    if (line.kind == ScriptLine::Kind::Message) break;
+    ++next_;
+    if (line.kind == ScriptLine::Kind::Frames) {
+      framesLeft_ = line.frames;
+      if (framesLeft_ > 0) break;
+      continue;
+    }
+    if (!act(app, line)) return 1;
+  }
+  return std::nullopt;
+}
+
+Take HeadlessPlatform::takeMessage(Message& out) {
+  if (framesLeft_ > 0) {
+    --framesLeft_;
+    return Take::None;
+  }
+  if (next_ >= lines_.size()) return Take::EndOfInput;
+  out = lines_[next_++].message;
+  return Take::Message;
+}
+
+std::optional<std::string> HeadlessPlatform::openFile(const std::vector<FileFilter>&,
+                                                      const std::string&) {
+  if (dialogs_.empty()) return std::nullopt;
+  auto answer = dialogs_.front();
+  dialogs_.pop_front();
+  return answer;
+}
+
+void HeadlessPlatform::showError(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+namespace {
+
+bool writeFile(const std::string& path, const void* data, std::size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(static_cast<const char*>(data), std::streamsize(size));
+  return bool(out.flush());
+}
+
+template <typename T>
+void append(std::vector<uint8_t>& out, const T* data, std::size_t count) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+  out.assign(bytes, bytes + count * sizeof(T));
+}
+
+}  // namespace
+
+bool dumpTable(const Scene& s, const std::string& name, std::vector<uint8_t>& out) {
+  if (name == "framebuffer") append(out, s.FrameBuffer.data(), s.FrameBuffer.size());
+  else if (name == "depthbuffer") append(out, s.DepthBuffer.data(), s.DepthBuffer.size());
+  else if (name == "lightmap") append(out, s.LightMap.data(), kMapTexels);
+  else if (name == "envmap") append(out, s.EnvMap.data(), kMapTexels);
+  else if (name == "texture") append(out, s.Texture.data(), kMapTexels);
+  else if (name == "bumpmap") append(out, s.BumpMap.data(), kMapTexels);
+  else if (name == "panel") append(out, s.PanelBuffer.data(), kPanelSize * kPanelSize);
+  else if (name == "vertices") append(out, s.Vertices.data(), s.vertexCount);
+  else if (name == "transformed") append(out, s.TransformedVertices.data(), s.vertexCount);
+  else if (name == "vertexnormals") append(out, s.VertexNormals.data(), s.vertexCount);
+  else if (name == "facenormals") append(out, s.FaceNormals.data(), s.faceCount);
+  else if (name == "faces") append(out, s.Faces.data(), s.faceCount);
+  else if (name == "texcoords") append(out, s.TexCoords.data(), s.vertexCount);
+  else return false;
+  return true;
+}
+
+std::string stateText(const Scene& s) {
+  std::string text;
+  auto line = [&](const char* name, const std::string& value) {
+    text += name;
+    text += ' ';
+    text += value;
+    text += '\n';
+  };
+  auto num = [](auto v) { return std::to_string(v); };
+  auto real = [](float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", double(v));
+    return std::string(buf);
+  };
+  line("RenderMode", num(s.RenderMode));
+  line("MeshSource", num(s.MeshSource));
+  line("rotationAngle", num(s.rotationAngle[0]) + ' ' + num(s.rotationAngle[1]) + ' ' +
+                            num(s.rotationAngle[2]));
+  line("rotationAxis", num(s.rotationAxis));
+  line("autoRotateStep", num(s.autoRotateStep));
+  line("angleUnit", real(Scene::angleUnit));
+  line("zoom", real(s.zoom));
+  line("zoomInFactor", real(Scene::zoomInFactor));
+  line("zoomOutFactor", real(Scene::zoomOutFactor));
+  line("screenWidth", num(s.screenWidth));
+  line("viewHeight", num(s.viewHeight));
+  line("screenCentreX", num(s.screenCentreX));
+  line("screenCentreY", num(s.screenCentreY));
+  line("depthOffset", num(Scene::depthOffset));
+  line("outlineLimit", real(s.outlineLimit[0]) + ' ' + real(s.outlineLimit[1]));
+  line("trailMode", num(s.trailMode));
+  line("texCoordKind", num(s.texCoordKind));
+  line("bumpKind", num(s.bumpKind));
+  line("textureKind", num(s.textureKind));
+  line("selectedProfile", num(s.selectedProfile));
+  line("modelFileKind", num(s.modelFileKind));
+  line("vertexCount", num(s.vertexCount));
+  line("faceCount", num(s.faceCount));
+  line("randomState", num(s.randomState));
+  line("profileBlockSize", num(s.profileBlockSize));
+  line("paramDragActive", num(s.paramDragActive));
+  line("pointDragActive", num(s.pointDragActive));
+  line("textureDragActive", num(s.textureDragActive));
+  line("selectedPoint", num(s.selectedPoint));
+  line("lastDragPosition", num(s.lastDragPosition));
+  return text;
+}
+
+bool HeadlessPlatform::act(App& app, const ScriptLine& line) {
+  std::string error;
+  bool ok = true;
+  switch (line.kind) {
+    case ScriptLine::Kind::Dialog:
+      dialogs_.push_back(line.answer);
+      return true;
+    case ScriptLine::Kind::Screenshot:
+      ok = writePng(line.file, app.client(), &error);
+      break;
+    case ScriptLine::Kind::Dump: {
+      std::vector<uint8_t> bytes;
+      dumpTable(app.scene(), line.name, bytes);
+      ok = writeFile(line.file, bytes.data(), bytes.size());
+      break;
+    }
+    case ScriptLine::Kind::State: {
+      const std::string text = stateText(app.scene());
+      ok = writeFile(line.file, text.data(), text.size());
+      break;
+    }
+    default:
+      return true;
+  }
+  if (!ok)
+    std::fprintf(stderr, "orlesk: script line %d: cannot write '%s'%s%s\n", line.lineNumber,
+                 line.file.c_str(), error.empty() ? "" : ": ", error.c_str());
+  return ok;
+}
+
+}  // namespace orlesk::shell

@@ -1,0 +1,146 @@
+#include "shell/script.h"
+
+#include <charconv>
+#include <sstream>
+
+#include "shell/input_mapping.h"
+
+namespace orlesk::shell {
+
+namespace {
+
+const char* const kDumpNames[] = {"framebuffer", "depthbuffer", "lightmap",      "envmap",
+                                  "texture",     "bumpmap",     "panel",         "vertices",
+                                  "transformed", "vertexnormals", "facenormals", "faces",
+                                  "texcoords"};
+
+std::vector<std::string> words(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+template <typename T>
+bool parseNumber(const std::string& text, T& value) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && ptr == end;
+}
+
+// The rest of the line after the first `skip` words, for paths with spaces.
+std::string restAfter(const std::string& line, int skip) {
+  std::size_t pos = 0;
+  for (int i = 0; i < skip; ++i) {
+    pos = line.find_first_not_of(" \t", pos);
+    pos = line.find_first_of(" \t", pos);
+  }
+  pos = line.find_first_not_of(" \t", pos);
+  if (pos == std::string::npos) return {};
+  const std::size_t last = line.find_last_not_of(" \t\r");
+  return line.substr(pos, last - pos + 1);
+}
+
+std::optional<std::string> parseLine(const std::string& line, ScriptLine& out) {
+  const std::vector<std::string> w = words(line);
+  const std::string& verb = w[0];
+  auto wantWords = [&](std::size_t n) -> std::optional<std::string> {
+    if (w.size() != n) return "'" + verb + "' takes " + std::to_string(n - 1) + " argument(s)";
+    return std::nullopt;
+  };
+  if (verb == "key") {
+    if (auto e = wantWords(2)) return e;
+    auto code = virtualKeyFromName(w[1]);
+    if (!code) return "unknown key '" + w[1] + "'";
+    out.kind = ScriptLine::Kind::Message;
+    out.message = {MessageKind::KeyDown, *code, 0, 0};
+    return std::nullopt;
+  }
+  if (verb == "mouse") {
+    if (w.size() < 2) return std::string("'mouse' needs move, down or up");
+    const bool move = w[1] == "move";
+    if (auto e = wantWords(move ? 4 : 5)) return e;
+    int16_t x = 0, y = 0;
+    if (!parseNumber(w[w.size() - 2], x) || !parseNumber(w[w.size() - 1], y))
+      return std::string("mouse position must be two 16-bit integers");
+    MessageKind kind;
+    if (move) {
+      kind = MessageKind::MouseMove;
+    } else if (w[1] != "down" && w[1] != "up") {
+      return "unknown mouse action '" + w[1] + "'";
+    } else if (w[2] == "left") {
+      kind = w[1] == "down" ? MessageKind::LeftDown : MessageKind::LeftUp;
+    } else if (w[2] == "right") {
+      kind = w[1] == "down" ? MessageKind::RightDown : MessageKind::RightUp;
+    } else {
+      return "unknown mouse button '" + w[2] + "'";
+    }
+    out.kind = ScriptLine::Kind::Message;
+    out.message = {kind, 0, x, y};
+    return std::nullopt;
+  }
+  if (verb == "close") {
+    if (auto e = wantWords(1)) return e;
+    out.kind = ScriptLine::Kind::Message;
+    out.message = {MessageKind::Close, 0, 0, 0};
+    return std::nullopt;
+  }
+  if (verb == "frames") {
+    if (auto e = wantWords(2)) return e;
+    if (!parseNumber(w[1], out.frames) || out.frames < 0)
+      return std::string("'frames' takes a count of 0 or more");
+    out.kind = ScriptLine::Kind::Frames;
+    return std::nullopt;
+  }
+  if (verb == "dialog") {
+    const std::string rest = restAfter(line, 1);
+    if (rest.empty()) return std::string("'dialog' takes a path or 'cancel'");
+    out.kind = ScriptLine::Kind::Dialog;
+    if (rest != "cancel") out.answer = rest;
+    return std::nullopt;
+  }
+  if (verb == "screenshot" || verb == "state") {
+    out.file = restAfter(line, 1);
+    if (out.file.empty()) return "'" + verb + "' takes a file name";
+    out.kind = verb == "state" ? ScriptLine::Kind::State : ScriptLine::Kind::Screenshot;
+    return std::nullopt;
+  }
+  if (verb == "dump") {
+    if (w.size() < 3) return std::string("'dump' takes a table name and a file name");
+    if (!isDumpName(w[1])) return "unknown table '" + w[1] + "'";
+    out.kind = ScriptLine::Kind::Dump;
+    out.name = w[1];
+    out.file = restAfter(line, 2);
+    return std::nullopt;
+  }
+  return "unknown command '" + verb + "'";
+}
+
+}  // namespace
+
+bool isDumpName(const std::string& name) {
+  for (const char* n : kDumpNames)
+    if (name == n) return true;
+  return false;
+}
+
+std::optional<std::vector<ScriptLine>> parseScript(const std::string& text, std::string& error) {
+  std::vector<ScriptLine> lines;
+  std::istringstream in(text);
+  int number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    ScriptLine parsed;
+    parsed.lineNumber = number;
+    if (auto e = parseLine(line, parsed)) {
+      error = "line " + std::to_string(number) + ": " + *e;
+      return std::nullopt;
+    }
+    lines.push_back(std::move(parsed));
+  }
+  return lines;
+}
+
+}  // namespace orlesk::shell

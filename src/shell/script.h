@@ -1,0 +1,30 @@
+// The headless runner's script: one line a step, parsed whole before start-up.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/message.h"
+
+namespace orlesk::shell {
+
+struct ScriptLine {
+  enum class Kind { Message, Frames, Dialog, Screenshot, Dump, State };
+  Kind kind = Kind::Message;
+  int lineNumber = 0;
+  Message message{};         // Message
+  long frames = 0;           // Frames
+  std::optional<std::string> answer;  // Dialog: a path, or none for cancel
+  std::string name;          // Dump: the table
+  std::string file;          // Screenshot, Dump, State
+};
+
+// Tables the dump line knows, in the store's own layout.
+bool isDumpName(const std::string& name);
+
+// Parses the whole script; on a bad line returns nullopt and sets `error`
+// to "line N: what is wrong".
+std::optional<std::vector<ScriptLine>> parseScript(const std::string& text, std::string& error);
+
+}  // namespace orlesk::shell

@@ -1,0 +1,30 @@
+#include "shell/window_platform.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "shell/client_image.h"
+#include "shell/file_dialog.h"
+
+namespace orlesk::shell {
+
+void WindowPlatform::present(const ClientImage& image) { window_.present(image); }
+
+void WindowPlatform::pause() { SDL_Delay(2); }
+
+Take WindowPlatform::takeMessage(Message& out) {
+  return window_.pollMessage(out) ? Take::Message : Take::None;
+}
+
+std::optional<std::string> WindowPlatform::openFile(const std::vector<FileFilter>& filters,
+                                                    const std::string& startPath) {
+  std::string error;
+  auto chosen = runOpenFileDialog(filters, startPath, &error);
+  if (!chosen && !error.empty()) std::fprintf(stderr, "orlesk: %s\n", error.c_str());
+  return chosen;
+}
+
+void WindowPlatform::showError(const std::string& text) { window_.showError(text); }
+
+}  // namespace orlesk::shell

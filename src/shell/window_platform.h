@@ -1,0 +1,23 @@
+// The real window behind the Platform interface.
+#pragma once
+
+#include "shell/platform.h"
+#include "shell/sdl_window.h"
+
+namespace orlesk::shell {
+
+class WindowPlatform : public Platform {
+ public:
+  explicit WindowPlatform(SdlWindow& window) : window_(window) {}
+  void present(const ClientImage& image) override;
+  void pause() override;
+  Take takeMessage(Message& out) override;
+  std::optional<std::string> openFile(const std::vector<FileFilter>& filters,
+                                      const std::string& startPath) override;
+  void showError(const std::string& text) override;
+
+ private:
+  SdlWindow& window_;
+};
+
+}  // namespace orlesk::shell
