@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -57,15 +57,15 @@ class Headless : public ::testing::Test {
       }
     put16(b, 0x4120), put32(b, 8 + 8 * F), put16(b, F);
     for (auto& t : f) put16(b, t[0]), put16(b, t[1]), put16(b, t[2]), put16(b, 0);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                                std::streamsize(b.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
   }
 
   // Runs orlesk with `args` and the script text; returns the exit code.
   int run(const std::string& args, const std::string& script = "") {
     std::ofstream(dir / "script") << script;
-    const std::string command = "cd '" + dir.string() + "' && '" ORLESK_BINARY "' " + args +
-                                " >out.txt 2>err.txt";
+    const std::string command =
+        "cd '" + dir.string() + "' && '" ORLESK_BINARY "' " + args + " >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -167,8 +167,9 @@ TEST_F(Headless, StartUpDialogCancelEndsBeforeAnyFrame) {
 }
 
 TEST_F(Headless, SameSeedRepeatsExactly) {
-  const std::string script = "key Tab\nkey Space\nframes 2\ndump framebuffer fb.bin\n"
-                             "dump lightmap lm.bin\nstate s\n";
+  const std::string script =
+      "key Tab\nkey Space\nframes 2\ndump framebuffer fb.bin\n"
+      "dump lightmap lm.bin\nstate s\n";
   ASSERT_EQ(run("--headless --screen 640x480 --seed 11 --script script cube.3ds", script), 0);
   const std::string fb = read("fb.bin"), lm = read("lm.bin"), st = read("s");
   ASSERT_EQ(run("--headless --screen 640x480 --seed 11 --script script cube.3ds", script), 0);

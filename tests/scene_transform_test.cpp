@@ -105,8 +105,7 @@ TEST_F(Normals, CubeCornerAveragesFacesUnweighted) {
 TEST_F(Normals, DegenerateAndOpposedFaces) {
   // Face 0 is degenerate: zero normal, still counted. Faces 1 and 2 are
   // opposed: their shared vertices average to zero.
-  mesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {5, 5, 5}},
-       {{0, 1, 2}, {0, 1, 3}, {1, 0, 3}});
+  mesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {5, 5, 5}}, {{0, 1, 2}, {0, 1, 3}, {1, 0, 3}});
   EXPECT_EQ(s->FaceNormals[0].x, 0.0f);
   EXPECT_EQ(s->FaceNormals[0].z, 0.0f);
   EXPECT_EQ(s->FaceNormals[1].z, 1.0f);

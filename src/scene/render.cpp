@@ -56,8 +56,7 @@ struct FaceCorners {
     return raster::makeCoordPair(t.u, t.v);
   }
   raster::ColourCorner lightCorner(int i) const {
-    const uint32_t c =
-        scene.LightMap[mapIndex(normal(i).y) * kMapSize + mapIndex(normal(i).x)];
+    const uint32_t c = scene.LightMap[mapIndex(normal(i).y) * kMapSize + mapIndex(normal(i).x)];
     return {uint16_t(c & 0xFF), uint16_t((c >> 8) & 0xFF), uint16_t((c >> 16) & 0xFF), z(i)};
   }
   // The flat colour comes from the mean of the corners' rotated normals, and

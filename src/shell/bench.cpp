@@ -1,5 +1,7 @@
 #include "shell/bench.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,7 +20,10 @@ double percentile(const std::vector<double>& sorted, double q) {
   return sorted[lo] + (sorted[hi] - sorted[lo]) * (at - double(lo));
 }
 
+// Drawn only for a person watching: a log gets no carriage-return noise.
 void progress(int done, int total) {
+  static const bool terminal = ::isatty(2) != 0;
+  if (!terminal) return;
   const int width = 40;
   const int filled = total ? done * width / total : width;
   std::fprintf(stderr, "\r[%.*s%*s] %d/%d", filled, "########################################",
@@ -58,16 +63,16 @@ int runBench(const BenchOptions& options) {
       if (++done % 10 == 0 || done == total) progress(done, total);
     }
     std::sort(ms.begin(), ms.end());
-    const double median = percentile(ms, 0.5), p10 = percentile(ms, 0.1),
-                 p90 = percentile(ms, 0.9), fps = seconds > 0 ? double(options.frames) / seconds : 0;
+    const double median = percentile(ms, 0.5), p10 = percentile(ms, 0.1), p90 = percentile(ms, 0.9),
+                 fps = seconds > 0 ? double(options.frames) / seconds : 0;
     std::string name(modeName(mode));
     name.erase(name.find_last_not_of(' ') + 1);
     if (options.csv)
-      std::printf("%d,\"%s\",%ld,%.4f,%.4f,%.4f,%.1f\n", mode, name.c_str(), options.frames,
-                  median, p10, p90, fps);
+      std::printf("%d,\"%s\",%ld,%.4f,%.4f,%.4f,%.1f\n", mode, name.c_str(), options.frames, median,
+                  p10, p90, fps);
     else
-      std::printf("mode %2d  %-36s  median %8.3f ms  p10 %8.3f ms  p90 %8.3f ms  %8.1f fps\n",
-                  mode, name.c_str(), median, p10, p90, fps);
+      std::printf("mode %2d  %-36s  median %8.3f ms  p10 %8.3f ms  p90 %8.3f ms  %8.1f fps\n", mode,
+                  name.c_str(), median, p10, p90, fps);
     std::fflush(stdout);
   }
   return 0;

@@ -71,20 +71,34 @@ void append(std::vector<uint8_t>& out, const T* data, std::size_t count) {
 }  // namespace
 
 bool dumpTable(const Scene& s, const std::string& name, std::vector<uint8_t>& out) {
-  if (name == "framebuffer") append(out, s.FrameBuffer.data(), s.FrameBuffer.size());
-  else if (name == "depthbuffer") append(out, s.DepthBuffer.data(), s.DepthBuffer.size());
-  else if (name == "lightmap") append(out, s.LightMap.data(), kMapTexels);
-  else if (name == "envmap") append(out, s.EnvMap.data(), kMapTexels);
-  else if (name == "texture") append(out, s.Texture.data(), kMapTexels);
-  else if (name == "bumpmap") append(out, s.BumpMap.data(), kMapTexels);
-  else if (name == "panel") append(out, s.PanelBuffer.data(), kPanelSize * kPanelSize);
-  else if (name == "vertices") append(out, s.Vertices.data(), s.vertexCount);
-  else if (name == "transformed") append(out, s.TransformedVertices.data(), s.vertexCount);
-  else if (name == "vertexnormals") append(out, s.VertexNormals.data(), s.vertexCount);
-  else if (name == "facenormals") append(out, s.FaceNormals.data(), s.faceCount);
-  else if (name == "faces") append(out, s.Faces.data(), s.faceCount);
-  else if (name == "texcoords") append(out, s.TexCoords.data(), s.vertexCount);
-  else return false;
+  if (name == "framebuffer")
+    append(out, s.FrameBuffer.data(), s.FrameBuffer.size());
+  else if (name == "depthbuffer")
+    append(out, s.DepthBuffer.data(), s.DepthBuffer.size());
+  else if (name == "lightmap")
+    append(out, s.LightMap.data(), kMapTexels);
+  else if (name == "envmap")
+    append(out, s.EnvMap.data(), kMapTexels);
+  else if (name == "texture")
+    append(out, s.Texture.data(), kMapTexels);
+  else if (name == "bumpmap")
+    append(out, s.BumpMap.data(), kMapTexels);
+  else if (name == "panel")
+    append(out, s.PanelBuffer.data(), kPanelSize * kPanelSize);
+  else if (name == "vertices")
+    append(out, s.Vertices.data(), s.vertexCount);
+  else if (name == "transformed")
+    append(out, s.TransformedVertices.data(), s.vertexCount);
+  else if (name == "vertexnormals")
+    append(out, s.VertexNormals.data(), s.vertexCount);
+  else if (name == "facenormals")
+    append(out, s.FaceNormals.data(), s.faceCount);
+  else if (name == "faces")
+    append(out, s.Faces.data(), s.faceCount);
+  else if (name == "texcoords")
+    append(out, s.TexCoords.data(), s.vertexCount);
+  else
+    return false;
   return true;
 }
 
@@ -104,8 +118,8 @@ std::string stateText(const Scene& s) {
   };
   line("RenderMode", num(s.RenderMode));
   line("MeshSource", num(s.MeshSource));
-  line("rotationAngle", num(s.rotationAngle[0]) + ' ' + num(s.rotationAngle[1]) + ' ' +
-                            num(s.rotationAngle[2]));
+  line("rotationAngle",
+       num(s.rotationAngle[0]) + ' ' + num(s.rotationAngle[1]) + ' ' + num(s.rotationAngle[2]));
   line("rotationAxis", num(s.rotationAxis));
   line("autoRotateStep", num(s.autoRotateStep));
   line("angleUnit", real(Scene::angleUnit));

@@ -1,9 +1,9 @@
 // orlesk: a software 3D rendering test bench. One window (or the headless
 // runner) shows one mesh turning about an axis, drawn by the program's own
 // rasterizers.
-#include <CLI/CLI.hpp>
 #include <SDL.h>
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <fstream>
 #include <iostream>

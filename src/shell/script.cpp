@@ -9,10 +9,9 @@ namespace orlesk::shell {
 
 namespace {
 
-const char* const kDumpNames[] = {"framebuffer", "depthbuffer", "lightmap",      "envmap",
-                                  "texture",     "bumpmap",     "panel",         "vertices",
-                                  "transformed", "vertexnormals", "facenormals", "faces",
-                                  "texcoords"};
+const char* const kDumpNames[] = {
+    "framebuffer", "depthbuffer", "lightmap",      "envmap",      "texture", "bumpmap",  "panel",
+    "vertices",    "transformed", "vertexnormals", "facenormals", "faces",   "texcoords"};
 
 std::vector<std::string> words(const std::string& line) {
   std::vector<std::string> out;

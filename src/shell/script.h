@@ -13,11 +13,11 @@ struct ScriptLine {
   enum class Kind { Message, Frames, Dialog, Screenshot, Dump, State };
   Kind kind = Kind::Message;
   int lineNumber = 0;
-  Message message{};         // Message
-  long frames = 0;           // Frames
+  Message message{};                  // Message
+  long frames = 0;                    // Frames
   std::optional<std::string> answer;  // Dialog: a path, or none for cancel
-  std::string name;          // Dump: the table
-  std::string file;          // Screenshot, Dump, State
+  std::string name;                   // Dump: the table
+  std::string file;                   // Screenshot, Dump, State
 };
 
 // Tables the dump line knows, in the store's own layout.
