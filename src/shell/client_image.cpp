@@ -1,0 +1,102 @@
+#include "shell/client_image.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace orlesk::shell {
+namespace {
+
+// The fourth byte of a frame or panel pixel is never shown.
+constexpr uint32_t kShownBits = 0x00FFFFFF;
+
+// Source row and column of every destination row and column of the view
+// copy. The screen size is fixed for the run, so these are built on the
+// first copy and only rebuilt if a different scene size turns up.
+struct StretchTables {
+  uint16_t screenWidth = 0;
+  uint16_t viewHeight = 0;
+  std::vector<uint32_t> sourceRow;       // viewHeight + 30 entries
+  std::vector<uint32_t> squeezedColumn;  // screenWidth - 400 entries
+
+  void prepare(uint16_t width, uint16_t height) {
+    if (width == screenWidth && height == viewHeight && !sourceRow.empty()) return;
+    screenWidth = width;
+    viewHeight = height;
+    const uint64_t destRows = uint64_t(height) + kLabelStripHeight;
+    sourceRow.resize(destRows);
+    for (uint64_t r = 0; r < destRows; ++r) sourceRow[r] = uint32_t(r * height / destRows);
+    const uint64_t destColumns = width > kPanelSize ? uint64_t(width) - kPanelSize : 0;
+    squeezedColumn.resize(destColumns);
+    for (uint64_t c = 0; c < destColumns; ++c)
+      squeezedColumn[c] = uint32_t(c * width / destColumns);
+  }
+};
+
+bool consistent(const ClientImage& image) {
+  return image.pixels.size() >= std::size_t(image.width) * std::size_t(image.height);
+}
+
+StretchTables& stretchTables() {
+  static StretchTables tables;
+  return tables;
+}
+
+}  // namespace
+
+void resizeClient(ClientImage& image, int width, int height) {
+  image.width = std::max(width, 0);
+  image.height = std::max(height, 0);
+  image.pixels.assign(std::size_t(image.width) * image.height, kClassBackground);
+}
+
+void eraseClient(ClientImage& image) {
+  std::fill(image.pixels.begin(), image.pixels.end(), kClassBackground);
+}
+
+void paintLabelStripBlack(ClientImage& image) {
+  const int rows = std::min(image.height, kLabelStripHeight);
+  std::fill_n(image.pixels.begin(), std::size_t(rows) * image.width, 0u);
+}
+
+void copyView(ClientImage& image, const Scene& scene) {
+  const int width = scene.screenWidth;
+  const int viewHeight = scene.viewHeight;
+  if (!consistent(image) || scene.FrameBuffer.size() < std::size_t(width) * viewHeight) return;
+  StretchTables& tables = stretchTables();
+  tables.prepare(scene.screenWidth, scene.viewHeight);
+
+  const bool squeezed = scene.MeshSource >= 3;
+  const int destWidth = squeezed ? width - kPanelSize : width;
+  const int columns = std::min(destWidth, image.width);
+  const int rows = std::min(viewHeight + kLabelStripHeight, image.height - kLabelStripHeight);
+  if (columns <= 0 || rows <= 0) return;
+
+  const uint32_t* frame = scene.FrameBuffer.data();
+  const uint32_t* columnOf = tables.squeezedColumn.data();
+  for (int r = 0; r < rows; ++r) {
+    const uint32_t* src = frame + std::size_t(tables.sourceRow[r]) * width;
+    uint32_t* dst = image.pixels.data() + std::size_t(kLabelStripHeight + r) * image.width;
+    if (squeezed) {
+      for (int c = 0; c < columns; ++c) dst[c] = src[columnOf[c]] & kShownBits;
+    } else {
+      for (int c = 0; c < columns; ++c) dst[c] = src[c] & kShownBits;
+    }
+  }
+}
+
+void copyPanel(ClientImage& image, const Scene& scene) {
+  if (!consistent(image)) return;
+  const int left = int(scene.screenWidth) - kPanelSize;
+  const int top = int(scene.viewHeight) - 370;
+  const int firstColumn = std::max(0, -left);
+  const int endColumn = std::min(kPanelSize, image.width - left);
+  const int firstRow = std::max(0, -top);
+  const int endRow = std::min(kPanelSize, image.height - top);
+  for (int pr = firstRow; pr < endRow; ++pr) {
+    const uint32_t* src = scene.PanelBuffer.data() + std::size_t(pr) * kPanelSize;
+    uint32_t* dst = image.pixels.data() + std::size_t(top + pr) * image.width + left;
+    for (int pc = firstColumn; pc < endColumn; ++pc) dst[pc] = src[pc] & kShownBits;
+  }
+}
+
+}  // namespace orlesk::shell

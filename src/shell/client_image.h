@@ -1,0 +1,40 @@
+// The window's client area as one image the platform copies to the screen.
+// Every drawing the frame loop does into the window lands here first, so the
+// real window and the headless runner show the same pixels.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "scene/store.h"
+
+namespace orlesk::shell {
+
+// Pixels are 0x00RRGGBB (bytes B, G, R, 0 in memory), row-major, top row first.
+struct ClientImage {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+// The window class background: the scroll-bar grey.
+inline constexpr uint32_t kClassBackground = 0x00C8C8C8;
+
+// Sized once at start-up: screenWidth x (viewHeight + 30). Contents are the
+// class background afterwards.
+void resizeClient(ClientImage& image, int width, int height);
+
+// What the platform's erase on repaint does: the whole client area.
+void eraseClient(ClientImage& image);
+
+// Rows 0..29, every column.
+void paintLabelStripBlack(ClientImage& image);
+
+// The frame loop's view copy: FrameBuffer rows 0..viewHeight-1 stretched to
+// (viewHeight + 30) rows at client (0, 30), squeezed into screenWidth - 400
+// columns for the profile sources, clipped to the client area.
+void copyView(ClientImage& image, const Scene& scene);
+
+// PanelBuffer rows 0..399 one to one at (screenWidth - 400, viewHeight - 370).
+void copyPanel(ClientImage& image, const Scene& scene);
+
+}  // namespace orlesk::shell

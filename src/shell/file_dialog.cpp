@@ -1,0 +1,126 @@
+#include "shell/file_dialog.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+namespace orlesk::shell {
+
+const std::vector<FileFilter> kModelFileFilters = {
+    {"3ds objects (*.3ds)", "*.3ds"},
+    {"asc objects (*.asc)", "*.asc"},
+    {"All files (*.*)", "*.*"},
+};
+
+const std::vector<FileFilter> kRawFileFilters = {
+    {"raw file 512X512 (*.raw)", "*.raw"},
+    {"All files (*.*)", "*.*"},
+};
+
+namespace {
+
+enum class RunResult { Answered, Failed, NotFound };
+
+// Runs argv[0] found on PATH with its output on a pipe; stderr goes nowhere
+// (the dialog programs print toolkit chatter there).
+RunResult runCapturing(const std::vector<std::string>& args, std::string& output,
+                       std::string& problem) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    problem = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return RunResult::Failed;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (spawned != 0) {
+    close(fds[0]);
+    if (spawned == ENOENT) return RunResult::NotFound;
+    problem = args[0] + ": " + std::strerror(spawned);
+    return RunResult::Failed;
+  }
+
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n > 0) {
+      output.append(buffer, std::size_t(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return RunResult::Failed;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? RunResult::Answered : RunResult::Failed;
+}
+
+std::vector<std::string> zenityCommand(const std::vector<FileFilter>& filters,
+                                       const std::string& startPath) {
+  std::vector<std::string> args{"zenity", "--file-selection"};
+  for (const FileFilter& f : filters)
+    args.push_back("--file-filter=" + f.label + " | " + f.pattern);
+  if (!startPath.empty()) args.push_back("--filename=" + startPath);
+  return args;
+}
+
+std::vector<std::string> kdialogCommand(const std::vector<FileFilter>& filters,
+                                        const std::string& startPath) {
+  std::string filterText;
+  for (const FileFilter& f : filters) {
+    if (!filterText.empty()) filterText += '\n';
+    filterText += f.pattern + "|" + f.label;
+  }
+  return {"kdialog", "--getopenfilename", startPath.empty() ? "." : startPath, filterText};
+}
+
+bool isRegularFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::optional<std::string> runOpenFileDialog(const std::vector<FileFilter>& filters,
+                                             const std::string& startPath, std::string* error) {
+  if (error) error->clear();
+  std::string output, problem;
+  RunResult result = runCapturing(zenityCommand(filters, startPath), output, problem);
+  if (result == RunResult::NotFound) {
+    output.clear();
+    result = runCapturing(kdialogCommand(filters, startPath), output, problem);
+  }
+  if (result == RunResult::NotFound) {
+    if (error) *error = "no file dialog program: install zenity or kdialog";
+    return std::nullopt;
+  }
+  if (result != RunResult::Answered) {
+    if (error && !problem.empty()) *error = problem;
+    return std::nullopt;
+  }
+  if (!output.empty() && output.back() == '\n') output.pop_back();
+  if (!output.empty() && output.back() == '\r') output.pop_back();
+  if (output.empty() || !isRegularFile(output)) return std::nullopt;
+  return output;
+}
+
+}  // namespace orlesk::shell

@@ -1,0 +1,20 @@
+// Screenshots of the client area as PNG files, and reading them back to
+// compare a window capture with a headless picture.
+#pragma once
+
+#include <string>
+
+#include "shell/client_image.h"
+
+namespace orlesk::shell {
+
+// RGB, 8 bits per channel, exactly width x height. On failure no file is
+// left behind and *error says why.
+bool writePng(const std::string& path, const ClientImage& image, std::string* error);
+
+// Any 8- or 16-bit PNG comes back as 0x00RRGGBB pixels: alpha is dropped,
+// grey and palette images are expanded, 16-bit channels keep their high byte.
+// `out` is only changed on success.
+bool readPng(const std::string& path, ClientImage& out, std::string* error);
+
+}  // namespace orlesk::shell

@@ -1,0 +1,127 @@
+#include "shell/sdl_window.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "shell/input_mapping.h"
+
+namespace orlesk::shell {
+namespace {
+
+// The message box's title when none is given: the platform's default one.
+constexpr const char* kErrorCaption = "Error";
+
+bool hasDisplay() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
+void showBox(SDL_Window* owner, const std::string& text) {
+  // Without a display some box back-ends fail yet report success, so the
+  // text would be lost; it must still reach the user.
+  if (!hasDisplay() ||
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kErrorCaption, text.c_str(), owner) != 0)
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+void setError(std::string* error, const char* what) {
+  if (error) *error = std::string(what) + ": " + SDL_GetError();
+}
+
+}  // namespace
+
+SdlWindow::~SdlWindow() {
+  if (window_) SDL_DestroyWindow(window_);
+  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SdlWindow::primaryDisplaySize(int& width, int& height, std::string* error) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    setError(error, "cannot start the video system");
+    return false;
+  }
+  SDL_Rect bounds{};
+  const bool ok = SDL_GetDisplayBounds(0, &bounds) == 0;
+  if (ok) {
+    width = bounds.w;
+    height = bounds.h;
+  } else {
+    setError(error, "cannot read the size of the primary display");
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return ok;
+}
+
+bool SdlWindow::open(int clientWidth, int clientHeight, std::string* error) {
+  if (window_) {
+    if (error) *error = "the window is already open";
+    return false;
+  }
+  // The window must not capture the pointer during a drag: a button released
+  // outside it is never reported. And the surface is plain memory, no vsync.
+  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (!videoStarted_) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      setError(error, "cannot start the video system");
+      return false;
+    }
+    videoStarted_ = true;
+  }
+  window_ = SDL_CreateWindow("Orlesk SSE2", 0, 0, clientWidth, clientHeight, SDL_WINDOW_SHOWN);
+  if (!window_) {
+    setError(error, "cannot create the window");
+    return false;
+  }
+  if (!SDL_GetWindowSurface(window_)) {
+    setError(error, "cannot get the window surface");
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    return false;
+  }
+  // Key presses are taken as key codes only; no character messages.
+  SDL_StopTextInput();
+  SDL_EventState(SDL_TEXTINPUT, SDL_DISABLE);
+  SDL_EventState(SDL_TEXTEDITING, SDL_DISABLE);
+  return true;
+}
+
+bool SdlWindow::pollMessage(Message& out) {
+  SDL_Event event;
+  if (!SDL_PollEvent(&event)) return false;
+  out = messageFromSdlEvent(event);
+  return true;
+}
+
+void SdlWindow::present(const ClientImage& image) {
+  if (!window_) return;
+  // Fetched each time: the platform may replace the surface (e.g. after a
+  // change of the window's size); when it does not, this is a lookup.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return;
+  const int width = std::min(image.width, surface->w);
+  const int height = std::min(image.height, surface->h);
+  if (width <= 0 || height <= 0 ||
+      image.pixels.size() < std::size_t(image.width) * std::size_t(image.height))
+    return;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  if (surface->format->format == SDL_PIXELFORMAT_RGB888) {
+    for (int y = 0; y < height; ++y)
+      std::memcpy(static_cast<uint8_t*>(surface->pixels) + std::size_t(y) * surface->pitch,
+                  image.pixels.data() + std::size_t(y) * image.width, std::size_t(width) * 4);
+  } else {
+    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, image.pixels.data(), image.width * 4,
+                      surface->format->format, surface->pixels, surface->pitch);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  SDL_UpdateWindowSurface(window_);
+}
+
+void SdlWindow::showError(const std::string& text) { showBox(window_, text); }
+
+void SdlWindow::showErrorWithoutWindow(const std::string& text) { showBox(nullptr, text); }
+
+}  // namespace orlesk::shell

@@ -1,0 +1,43 @@
+// The one program window on SDL2: a software surface the client image is
+// copied into, one platform event taken per call, and modal error boxes.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+#include "shell/client_image.h"
+#include "shell/message.h"
+
+namespace orlesk::shell {
+
+class SdlWindow {
+ public:
+  SdlWindow() = default;
+  ~SdlWindow();
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  // Pixel size of display 0.
+  static bool primaryDisplaySize(int& width, int& height, std::string* error);
+
+  // Title "Orlesk SSE2", client area exactly clientWidth x clientHeight at
+  // the screen's top-left corner, fixed size, shown. Only one open per object.
+  bool open(int clientWidth, int clientHeight, std::string* error);
+
+  // Takes at most one pending event; false when none is pending.
+  bool pollMessage(Message& out);
+
+  // Copies the image to the window, clipped to the smaller of the two.
+  void present(const ClientImage& image);
+
+  // Modal error box owned by the window (by no window before open).
+  void showError(const std::string& text);
+  static void showErrorWithoutWindow(const std::string& text);
+
+ private:
+  SDL_Window* window_ = nullptr;
+  bool videoStarted_ = false;
+};
+
+}  // namespace orlesk::shell

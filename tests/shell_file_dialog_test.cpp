@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "shell/file_dialog.h"
+
+namespace orlesk::shell {
+namespace {
+
+// Stand-in dialog programs on a PATH of their own: each records its
+// arguments one per line and answers with a fixed output and exit status.
+class ShellFileDialog : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = testing::TempDir() + "orlesk_dialog_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    const char* path = std::getenv("PATH");
+    savedPath = path ? path : "";
+    setenv("PATH", dir.c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("PATH", savedPath.c_str(), 1);
+    for (const char* name : {"zenity", "kdialog", "args", "model one.3ds"})
+      std::remove((dir + "/" + name).c_str());
+    rmdir((dir + "/sub").c_str());
+    rmdir(dir.c_str());
+  }
+  void fakeDialog(const char* program, const std::string& answer, int status) {
+    const std::string file = dir + "/" + program;
+    std::ofstream(file) << "#!/bin/sh\n"
+                        << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"${0%/*}/args\"\n"
+                        << "printf '%s' '" << answer << "'\n"
+                        << "exit " << status << "\n";
+    chmod(file.c_str(), 0755);
+  }
+  std::string arguments() const {
+    std::ifstream in(dir + "/args");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string dir, savedPath;
+};
+
+TEST_F(ShellFileDialog, ZenityGetsFiltersAndStartPathUninterpreted) {
+  const std::string chosen = dir + "/model one.3ds";
+  std::ofstream(chosen) << "x";
+  fakeDialog("zenity", chosen + "\n", 0);
+  std::string error = "stale";
+  const auto answer = runOpenFileDialog(kModelFileFilters, "$(touch pwned); last.raw", &error);
+  EXPECT_EQ(answer, chosen);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(arguments(),
+            "--file-selection\n"
+            "--file-filter=3ds objects (*.3ds) | *.3ds\n"
+            "--file-filter=asc objects (*.asc) | *.asc\n"
+            "--file-filter=All files (*.*) | *.*\n"
+            "--filename=$(touch pwned); last.raw\n");
+
+  fakeDialog("zenity", "", 0);
+  runOpenFileDialog(kRawFileFilters, "", nullptr);
+  EXPECT_EQ(arguments(),
+            "--file-selection\n"
+            "--file-filter=raw file 512X512 (*.raw) | *.raw\n"
+            "--file-filter=All files (*.*) | *.*\n");
+}
+
+TEST_F(ShellFileDialog, KdialogWhenZenityIsAbsent) {
+  const std::string chosen = dir + "/model one.3ds";
+  std::ofstream(chosen) << "x";
+  fakeDialog("kdialog", chosen + "\n", 0);
+  EXPECT_EQ(runOpenFileDialog(kRawFileFilters, "", nullptr), chosen);
+  EXPECT_EQ(arguments(),
+            "--getopenfilename\n.\n*.raw|raw file 512X512 (*.raw)\n*.*|All files (*.*)\n");
+  runOpenFileDialog(kRawFileFilters, chosen, nullptr);
+  EXPECT_EQ(arguments(), "--getopenfilename\n" + chosen +
+                             "\n*.raw|raw file 512X512 (*.raw)\n*.*|All files (*.*)\n");
+}
+
+TEST_F(ShellFileDialog, AnswersThatCountAsCancel) {
+  const std::string chosen = dir + "/model one.3ds";
+  std::ofstream(chosen) << "x";
+  ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
+  const struct {
+    const char* what;
+    std::string output;
+    int status;
+  } cases[] = {
+      {"cancel", "", 1},
+      {"cancel after output", chosen + "\n", 1},
+      {"empty answer", "\n", 0},
+      {"no such file", dir + "/gone.3ds\n", 0},
+      {"a directory", dir + "/sub\n", 0},
+  };
+  for (const auto& c : cases) {
+    fakeDialog("zenity", c.output, c.status);
+    std::string error;
+    EXPECT_EQ(runOpenFileDialog(kModelFileFilters, "", &error), std::nullopt) << c.what;
+    EXPECT_EQ(error, "") << c.what;
+  }
+}
+
+TEST_F(ShellFileDialog, NoDialogProgramIsAnError) {
+  std::string error;
+  EXPECT_EQ(runOpenFileDialog(kModelFileFilters, "", &error), std::nullopt);
+  EXPECT_NE(error.find("zenity"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace orlesk::shell
