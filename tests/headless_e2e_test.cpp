@@ -178,4 +178,44 @@ TEST_F(Headless, SameSeedRepeatsExactly) {
   EXPECT_EQ(read("s"), st);
 }
 
+TEST_F(Headless, ExportsAndRawTexturesThroughTheKeys) {
+  std::string raw(512 * 512 * 3, '\0');
+  raw[0] = 0x10, raw[1] = 0x20, raw[2] = 0x30;
+  std::ofstream(dir / "good.raw", std::ios::binary) << raw;
+  std::ofstream(dir / "short.raw", std::ios::binary) << raw.substr(1);
+  const std::string script =
+      "key F8\n"
+      "dump texture before.bin\n"
+      "dialog short.raw\n"
+      "key X\n"
+      "dump texture short.bin\n"
+      "key X\n"  // no answer queued: cancel
+      "dialog good.raw\n"
+      "key X\n"
+      "dump texture good.bin\n";
+  ASSERT_EQ(run("--headless --screen 640x480 --script script cube.3ds", script), 0);
+  EXPECT_EQ(read("object.3ds").size(), 41u + 12u * 8u + 8u * 12u);
+  EXPECT_EQ(read("object.asc").rfind("Ambient light color: Red=0.3 Green=0.3 Blue=0.3\r\n", 0), 0u);
+  EXPECT_NE(read("err.txt").find("Not an RAW 512X512 file or read error."), std::string::npos);
+  EXPECT_EQ(read("short.bin"), read("before.bin"));
+  const std::string good = read("good.bin");
+  ASSERT_EQ(good.size(), 512u * 512u * 4u);
+  EXPECT_EQ(good.substr(0, 8), std::string("\x10\x20\x30\x00\x00\x00\x00\x00", 8));
+}
+
+TEST_F(Headless, AscModelsLoadAtStartUp) {
+  std::ofstream(dir / "tri.asc") << "Named Object: \"t\"\nTri-mesh, Vertices: 3     Faces: 1\n"
+                                    "Vertex list:\nVertex 0:  X:-1.25 Y:.5 Z:2\n"
+                                    "Vertex 1: X: +3.0 Y: 1.5e+02 Z: 0\nVertex 2: X: 0 Y: 0 Z: 1\n"
+                                    "Face list:\nFace 0:    A:0 B:1 C:2 AB:1 BC:1 CA:1\n";
+  ASSERT_EQ(run("--headless --screen 640x480 --script script tri.asc", "state s\n"), 0)
+      << read("err.txt");
+  EXPECT_EQ(stateValue("s", "modelFileKind"), "1");
+  EXPECT_EQ(stateValue("s", "vertexCount"), "3");
+  EXPECT_EQ(stateValue("s", "faceCount"), "1");
+  std::ofstream(dir / "junk.asc") << "just some words\n";
+  EXPECT_EQ(run("--headless --script script junk.asc", ""), 1);
+  EXPECT_NE(read("err.txt").find("Not an 3d object file or read error."), std::string::npos);
+}
+
 }  // namespace
