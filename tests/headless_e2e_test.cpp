@@ -151,6 +151,8 @@ TEST_F(Headless, FailuresAreReportedWithTheirExitCodes) {
       {"--headless --script script cube.3ds", "dump nothing x\n", 2, "line 1"},
       {"--headless --script script missing.3ds", "", 1, "Not an 3d object file or read error."},
       {"--headless --script no-such-script cube.3ds", "", 2, "script"},
+      {"--headless --seed=-3 --script script cube.3ds", "", 2, "--seed"},
+      {"--headless --seed 1.5 --script script cube.3ds", "", 2, "--seed"},
       {"--bogus", "", 2, ""},
   };
   for (const Failure& c : cases) {

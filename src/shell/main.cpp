@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <sstream>
 
 #include "shell/app.h"
@@ -105,13 +106,12 @@ int runHeadless(const StartOptions& start, const std::string& scriptPath) {
 int main(int argc, char** argv) {
   CLI::App cli{"orlesk: a software 3D rendering test bench", "orlesk"};
   std::string screen, scriptPath, modes, model;
-  long seed = -1;
+  std::string seed;
   long frames = 200;
   bool headless = false, bench = false, csv = false;
   cli.set_version_flag("--version", std::string("orlesk ") + ORLESK_VERSION);
   cli.add_option("--screen", screen, "Screen size WxH (at least 640x480)");
-  cli.add_option("--seed", seed, "Every time-stamp read yields N, N+1, ... (mod 65536)")
-      ->check(CLI::Range(0L, 65535L));
+  cli.add_option("--seed", seed, "Every time-stamp read yields N, N+1, ... (mod 65536)");
   cli.add_flag("--headless", headless, "Run without a display, replaying a script");
   cli.add_option("--script", scriptPath, "The headless script, or - for standard input");
   cli.add_flag("--bench", bench, "Time whole frames of each mode headless");
@@ -144,7 +144,15 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (seed >= 0) start.seed = uint16_t(seed);
+  if (!seed.empty()) {
+    // Only the low 16 bits matter: the counter reads wrap at 65536.
+    if (seed.find_first_not_of("0123456789") != std::string::npos || seed.size() > 19) {
+      std::fprintf(stderr, "orlesk: --seed takes a whole number of 0 or more, not '%s'\n",
+                   seed.c_str());
+      return 2;
+    }
+    start.seed = uint16_t(std::stoull(seed) % 65536);
+  }
   if (!model.empty()) start.modelPath = model;
 
   try {
