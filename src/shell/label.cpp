@@ -32,6 +32,8 @@ std::string matchSansFont() {
     FcPatternDestroy(match);
   }
   FcPatternDestroy(pattern);
+  // The path is all we keep; the font library itself never uses fontconfig.
+  FcFini();
   return path;
 }
 
