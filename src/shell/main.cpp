@@ -1,7 +1,6 @@
 // orlesk: a software 3D rendering test bench. One window (or the headless
 // runner) shows one mesh turning about an axis, drawn by the program's own
 // rasterizers.
-#include <SDL.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -53,10 +52,6 @@ void openLabel(LabelRenderer& label) {
 }
 
 int runWindow(StartOptions start, bool screenGiven) {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "orlesk: cannot start the window system: %s\n", SDL_GetError());
-    return 1;
-  }
   std::string error;
   if (!screenGiven &&
       !SdlWindow::primaryDisplaySize(start.screenWidth, start.screenHeight, &error)) {

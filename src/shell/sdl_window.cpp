@@ -71,6 +71,12 @@ bool SdlWindow::open(int clientWidth, int clientHeight, std::string* error) {
     }
     videoStarted_ = true;
   }
+  // A window nobody can see would turn forever with no way to press Esc.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    if (error) *error = "there is no display to show the window on (try --headless)";
+    return false;
+  }
   window_ = SDL_CreateWindow("Orlesk SSE2", 0, 0, clientWidth, clientHeight, SDL_WINDOW_SHOWN);
   if (!window_) {
     setError(error, "cannot create the window");
