@@ -35,16 +35,16 @@ TEST_F(Commands, SettingsCycleAndWrap) {
   EXPECT_EQ(s().trailMode, 0xFF);
   key(vk::F1);
   EXPECT_EQ(s().trailMode, 0);
-  key(vk::F1 + 10);
+  key(vk::F11);
   EXPECT_EQ(s().autoRotateStep, 0u);
-  key(vk::F1 + 10);
+  key(vk::F11);
   EXPECT_EQ(s().autoRotateStep, 1u);
   for (int i = 0; i < 3; ++i) key(vk::F12);
   EXPECT_EQ(s().rotationAxis, 0);
-  for (int i = 0; i < 4; ++i) key(vk::F1 + 4);
+  for (int i = 0; i < 4; ++i) key(vk::F5);
   EXPECT_EQ(s().texCoordKind, 0);
   const float zoom = s().zoom;
-  key(vk::F1 + 2);
+  key(vk::F3);
   key(vk::Subtract);
   EXPECT_EQ(s().zoom, (zoom * 1.2f) * 0.8f);
   EXPECT_NE(s().zoom, zoom);
@@ -54,16 +54,16 @@ TEST_F(Commands, SettingsCycleAndWrap) {
 
 TEST_F(Commands, F2CyclesTheSixSourcesAndReparsesTheFile) {
   const auto faces = std::vector<Face>(s().Faces.begin(), s().Faces.begin() + s().faceCount);
-  key(vk::F1 + 1);
+  key(vk::F2);
   EXPECT_EQ(s().vertexCount, 76);
   EXPECT_EQ(s().faceCount, 109);
-  key(vk::F1 + 1);
+  key(vk::F2);
   EXPECT_EQ(s().vertexCount, 4);
   for (int source = 3; source <= 5; ++source) {
-    key(vk::F1 + 1);
+    key(vk::F2);
     EXPECT_EQ(s().MeshSource, source);
   }
-  key(vk::F1 + 1);
+  key(vk::F2);
   EXPECT_EQ(s().MeshSource, 0);
   ASSERT_EQ(s().faceCount, faces.size());
   for (std::size_t f = 0; f < faces.size(); ++f) EXPECT_EQ(s().Faces[f].b, faces[f].b);
@@ -95,7 +95,7 @@ TEST_F(Commands, RightDragScrollsTheTexture) {
 TEST_F(Commands, LeftButtonActsOnlyForTheProfileSources) {
   mouse(MessageKind::LeftDown, 10, 10);
   EXPECT_EQ(s().paramDragActive, 0);
-  for (int i = 0; i < 3; ++i) key(vk::F1 + 1);
+  for (int i = 0; i < 3; ++i) key(vk::F2);
   mouse(MessageKind::LeftDown, 10, 10);  // outside the panel
   EXPECT_EQ(s().paramDragActive, 1);
   mouse(MessageKind::MouseMove, 300, 158);

@@ -151,28 +151,28 @@ void App::windowProcedure(const Message& m) {
         case vk::F1:
           s.trailMode = uint8_t(~s.trailMode);
           break;
-        case vk::F1 + 1:  // F2
+        case vk::F2:
           s.MeshSource = uint8_t((s.MeshSource + 1) % 6);
           loadSource();
           rebuildMesh();
           break;
-        case vk::F1 + 2:  // F3
+        case vk::F3:
         case vk::Add:
           s.zoom *= Scene::zoomInFactor;
           break;
-        case vk::F1 + 3:  // F4
+        case vk::F4:
         case vk::Subtract:
           s.zoom *= Scene::zoomOutFactor;
           break;
-        case vk::F1 + 4:  // F5
+        case vk::F5:
           s.texCoordKind = uint8_t((s.texCoordKind + 1) % 4);
           generateTexCoords(s);
           break;
-        case vk::F1 + 5:  // F6
+        case vk::F6:
           s.bumpKind = uint8_t((s.bumpKind + 1) % 2);
           buildBumpMap(s);
           break;
-        case vk::F1 + 6:  // F7
+        case vk::F7:
           s.textureKind = uint8_t((s.textureKind + 1) % 3);
           if (s.textureKind == 0)
             fillTextureStripes(s);
@@ -182,10 +182,10 @@ void App::windowProcedure(const Message& m) {
             fillTextureWhite(s);
           buildBumpMap(s);
           break;
-        case vk::F1 + 7:  // F8
+        case vk::F8:
           exportModels();
           break;
-        case vk::F1 + 10:  // F11
+        case vk::F11:
           s.autoRotateStep = (s.autoRotateStep + 1) & 1;
           break;
         case vk::F12:

@@ -27,7 +27,8 @@ struct Message {
 // Virtual-key codes the commands use.
 namespace vk {
 inline constexpr uint32_t Tab = 0x09, Escape = 0x1B, Space = 0x20, Up = 0x26, Add = 0x6B,
-                          Subtract = 0x6D, F1 = 0x70, F12 = 0x7B;
-}
+                          Subtract = 0x6D, F1 = 0x70, F2 = 0x71, F3 = 0x72, F4 = 0x73, F5 = 0x74,
+                          F6 = 0x75, F7 = 0x76, F8 = 0x77, F9 = 0x78, F11 = 0x7A, F12 = 0x7B;
+}  // namespace vk
 
 }  // namespace orlesk::shell
