@@ -7,8 +7,7 @@
 #include <cstdlib>
 
 #include "scene/render.h"
-#include "shell/app.h"
-#include "shell/headless.h"
+#include "shell_test_app.h"
 
 namespace orlesk::shell {
 namespace {
@@ -31,16 +30,9 @@ const Golden kGolden[] = {
 };
 
 TEST(GoldenFrames, EveryModeThatDrawsStillDrawsTheSamePicture) {
-  HeadlessPlatform platform{{}};
-  LabelRenderer label;
-  App app{platform, label};
-  StartOptions start;
-  start.screenWidth = 640;
-  start.screenHeight = 480;
-  start.seed = 1;
-  start.modelPath = std::string(ORLESK_SOURCE_DIR) + "/samples/pyramid_and_cube.3ds";
-  ASSERT_FALSE(app.startUp(start).has_value());
-  Scene& s = app.scene();
+  SampleApp sample;
+  ASSERT_TRUE(sample.start("pyramid_and_cube.3ds", 1));
+  Scene& s = sample.app.scene();
   const bool print = std::getenv("ORLESK_PRINT_GOLDEN") != nullptr;
   std::size_t checked = 0;
   for (int mode = 0; mode < kModeCount; ++mode) {

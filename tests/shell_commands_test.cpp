@@ -2,25 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "scene/texture_scroll.h"
-#include "shell/app.h"
-#include "shell/headless.h"
+#include "shell_test_app.h"
 
 namespace orlesk::shell {
 namespace {
 
 class Commands : public ::testing::Test {
  protected:
-  HeadlessPlatform platform{{}};
-  LabelRenderer label;
-  App app{platform, label};
-  void SetUp() override {
-    StartOptions start;
-    start.screenWidth = 640;
-    start.screenHeight = 480;
-    start.seed = 9;
-    start.modelPath = std::string(ORLESK_SOURCE_DIR) + "/samples/cube.3ds";
-    ASSERT_FALSE(app.startUp(start).has_value());
-  }
+  SampleApp sample;
+  App& app = sample.app;
+  void SetUp() override { ASSERT_TRUE(sample.start("cube.3ds", 9)); }
   Scene& s() { return app.scene(); }
   void key(uint32_t code) { app.windowProcedure({MessageKind::KeyDown, code, 0, 0}); }
   void mouse(MessageKind kind, int16_t x, int16_t y) { app.windowProcedure({kind, 0, x, y}); }
