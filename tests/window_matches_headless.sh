@@ -28,8 +28,12 @@ xdotool windowfocus --sync "$wid" || true
 xdotool key F11
 sleep 1
 import -window "$wid" window.png
+sleep 0.3
+import -window "$wid" window-later.png
 xdotool key Escape
 wait "$pid" || { echo "the window ended with $?"; cat window.err; exit 1; }
 pid=0
-# The view occupies client rows 30 to 409 at 640x480.
+# The view occupies client rows 30 to 409 at 640x480. The key press reached
+# the window when the rotation stands still between the two captures.
+"$matcher" window-later.png 30 410 window.png
 "$matcher" window.png 30 410 h*.png
