@@ -3,6 +3,7 @@
 // calls, so that several threads could later each own a band of rows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace orlesk::raster {
@@ -50,5 +51,24 @@ void fillGouraudTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, ColourC
 void fillTexturedTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, CoordPair t0,
                           CoordPair t1, CoordPair t2, int16_t z0, int16_t z1, int16_t z2, Map map,
                           const Target& target);
+
+// The buffer a plain line draws into: `cells` pixels from `base`, `pitch`
+// pixels per row. Runs are cut at the buffer's first and last cells, so a
+// line can never write outside it whatever its ends.
+struct LineTarget {
+  uint32_t* base;
+  int32_t pitch;
+  std::size_t cells;
+};
+
+inline constexpr uint32_t kLineColour = 0x0000FF00;
+
+// One-colour line without depth: every row from the upper end to the lower
+// end, both included, gets one horizontal run.
+void drawLine(const LineTarget& target, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
+// count = |xb - xa| pixels from the smaller x, or the single pixel when the
+// ends coincide.
+void drawRun(const LineTarget& target, int32_t xa, int32_t xb, int32_t y);
 
 }  // namespace orlesk::raster

@@ -39,6 +39,7 @@ namespace {
 struct FaceCorners {
   const Scene& scene;
   const raster::Target& target;
+  const raster::LineTarget& line;
   uint16_t k[3];
 
   const Vector& vertex(int i) const { return scene.TransformedVertices[k[i]]; }
@@ -103,6 +104,18 @@ void drawTextured(const FaceCorners& f) {
                                f.target);
 }
 
+// The plain line takes the first edge of the face, only when both ends lie
+// within the view, a column or row equal to its size included.
+void drawPlainLine(const FaceCorners& f) {
+  const Scene& s = f.scene;
+  const ScreenPoint a = f.point(0), b = f.point(1);
+  const int xa = raster::pointX(a), ya = raster::pointY(a);
+  const int xb = raster::pointX(b), yb = raster::pointY(b);
+  if (xa < 0 || ya < 0 || xb < 0 || yb < 0) return;
+  if (ya > s.viewHeight || yb > s.viewHeight || xa > s.screenWidth || xb > s.screenWidth) return;
+  raster::drawLine(f.line, xa, ya, xb, yb);
+}
+
 struct ModeRow {
   uint32_t depthClear;
   void (*drawFace)(const FaceCorners&);  // null: the mode draws no faces yet
@@ -124,7 +137,7 @@ constexpr ModeRow kModes[] = {
     {kFloatDepthClear, nullptr},          // 10 flat, float depth
     {kFixedDepthClear, nullptr},          // 11 environment line
     {kFixedDepthClear, nullptr},          // 12 textured line
-    {kFixedDepthClear, nullptr},          // 13 plain line
+    {kFixedDepthClear, drawPlainLine},    // 13 plain line
 };
 static_assert(std::size(kModes) == kModeCount);
 
@@ -157,6 +170,25 @@ void trailPass(Scene& scene, int passes) {
   }
 }
 
+void setLineTarget(Scene& s, uint32_t* buffer, uint32_t pitch, std::size_t cells) {
+  s.lineTarget = buffer;
+  s.linePitch = pitch;
+  s.lineTargetCells = cells;
+}
+
+void setLineTargetToFrame(Scene& s) {
+  setLineTarget(s, s.FrameBuffer.data(), s.screenWidth, s.FrameBuffer.size());
+}
+
+void setLineTargetToPanel(Scene& s) {
+  // The 30 rows after the panel are readable room, not the panel's own.
+  setLineTarget(s, s.PanelBuffer.data(), kPanelSize, std::size_t(kPanelSize) * kPanelSize);
+}
+
+void drawLine(Scene& s, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  raster::drawLine({s.lineTarget, int32_t(s.linePitch), s.lineTargetCells}, x0, y0, x1, y1);
+}
+
 void renderFrame(Scene& s) {
   const std::size_t viewCells = std::size_t(s.screenWidth) * s.viewHeight;
   const ModeRow& mode = kModes[s.RenderMode % kModeCount];
@@ -180,9 +212,11 @@ void renderFrame(Scene& s) {
   if (mode.drawFace == nullptr) return;
   const raster::Target target{s.FrameBuffer.data(), s.DepthBuffer.data(), s.screenWidth,
                               s.viewHeight};
+  setLineTargetToFrame(s);
+  const raster::LineTarget line{s.lineTarget, int32_t(s.linePitch), s.lineTargetCells};
   for (std::size_t f = 0; f < s.faceCount; ++f) {
     const Face& face = s.Faces[f];
-    mode.drawFace(FaceCorners{s, target, {face.a, face.b, face.c}});
+    mode.drawFace(FaceCorners{s, target, line, {face.a, face.b, face.c}});
   }
 }
 

@@ -2,6 +2,7 @@
 // one filler call per face for the current drawing mode.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "scene/store.h"
@@ -9,6 +10,14 @@
 namespace orlesk {
 
 void renderFrame(Scene& scene);
+
+// Points the plain line at a buffer of `cells` pixels, `pitch` per row.
+void setLineTarget(Scene& scene, uint32_t* buffer, uint32_t pitch, std::size_t cells);
+void setLineTargetToFrame(Scene& scene);
+void setLineTargetToPanel(Scene& scene);
+
+// A plain line into the scene's line target.
+void drawLine(Scene& scene, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
 // Whether a drawing mode has its filler (modes without one draw no faces).
 bool modeDraws(int renderMode);

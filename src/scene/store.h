@@ -124,6 +124,12 @@ struct Scene {
   std::array<std::array<uint32_t, 3>, 2> profileParams{};
   uint32_t profileBlockSize = 0;
 
+  // Where the plain line draws: FrameBuffer with screenWidth, or PanelBuffer
+  // with 400. Every caller sets them before its lines (setLineTarget).
+  uint32_t* lineTarget = nullptr;
+  uint32_t linePitch = 0;
+  std::size_t lineTargetCells = 0;
+
   // Window procedure state.
   uint8_t paramDragActive = 0;
   uint32_t pointDragActive = 0;
