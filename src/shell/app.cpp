@@ -6,6 +6,7 @@
 #include "maps/textures.h"
 #include "modelio/modelio.h"
 #include "profile/profile.h"
+#include "scene/mesh_edits.h"
 #include "scene/prepare.h"
 #include "scene/render.h"
 #include "scene/texture_scroll.h"
@@ -190,6 +191,14 @@ void App::windowProcedure(const Message& m) {
           break;
         case vk::F12:
           s.rotationAxis = uint8_t(s.rotationAxis + 1 == 3 ? 0 : s.rotationAxis + 1);
+          break;
+        case 'D':
+          displaceVertices(s);
+          rebuildMesh();
+          break;
+        case 'T':
+          subdivideMesh(s);
+          rebuildMesh();
           break;
         case 'X':
           loadRawTexture();
