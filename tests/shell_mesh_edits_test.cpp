@@ -24,9 +24,10 @@ void rebuild(Scene& s) {
   generateTexCoords(s);
 }
 
-TEST(MeshEditKeys, ScriptedTPressesSubdivideAndRebuildTheTetrahedron) {
+TEST(MeshEditKeys, ScriptedPressesCombineOnTheTetrahedron) {
   std::string error;
-  auto lines = parseScript("key F2\nkey F2\nkey T\nkey t\n", error);
+  auto lines =
+      parseScript("key F2\nkey F2\nkey F7\nkey F7\nkey T\nkey D\nkey t\nkey 0x44\n", error);
   ASSERT_TRUE(lines) << error;
   HeadlessPlatform platform(std::move(*lines));
   LabelRenderer label;
@@ -43,8 +44,11 @@ TEST(MeshEditKeys, ScriptedTPressesSubdivideAndRebuildTheTetrahedron) {
   auto expected = makeScene(640, 480);
   loadBuiltInTetrahedron(*expected);
   rebuild(*expected);
+  fillTextureWhite(*expected);
   for (int press = 0; press < 2; ++press) {
     subdivideMesh(*expected);
+    rebuild(*expected);
+    displaceVertices(*expected);
     rebuild(*expected);
   }
   const Scene& s = app.scene();
