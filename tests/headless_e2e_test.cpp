@@ -220,4 +220,34 @@ TEST_F(Headless, AscModelsLoadAtStartUp) {
   EXPECT_NE(read("err.txt").find("Not an 3d object file or read error."), std::string::npos);
 }
 
+TEST_F(Headless, ProfileDragShowsInTheStateAndTheScreenshot) {
+  // 640 x 480: the panel starts at client (240, 10); axis point B is at (30, 30),
+  // its mark at columns 25 to 29.
+  const std::string script =
+      "key F2\nkey F2\nkey F2\n"
+      "mouse down left 267 40\n"
+      "mouse move 340 110\n"
+      "mouse up left 340 110\n"
+      "mouse down left 20 20\n"
+      "mouse move 300 158\n"
+      "mouse up left 300 158\n"
+      "key F9\n"
+      "state s\n"
+      "dump panel panel.bin\n"
+      "screenshot shot.png\n";
+  ASSERT_EQ(run("--headless --screen 640x480 --seed 4 --script script cube.3ds", script), 0)
+      << read("err.txt");
+  EXPECT_EQ(stateValue("s", "MeshSource"), "3");
+  EXPECT_EQ(stateValue("s", "vertexCount"), "1152");
+  EXPECT_EQ(stateValue("s", "faceCount"), "2208");
+  EXPECT_EQ(stateValue("s", "selectedProfile"), "1");
+  EXPECT_EQ(stateValue("s", "axisPoints"), "15 15 100 100");
+  EXPECT_EQ(stateValue("s", "profileParams"), "44 128 0 0");
+  std::istringstream points(stateValue("s", "controlPoints"));
+  int count = 0;
+  for (int v; points >> v; ++count) EXPECT_TRUE(v >= 0 && v <= 398) << v;
+  EXPECT_EQ(count, 16);
+  EXPECT_EQ(read("panel.bin").size(), 400u * 400u * 4u);
+}
+
 }  // namespace

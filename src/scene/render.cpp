@@ -189,6 +189,41 @@ void drawLine(Scene& s, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   raster::drawLine({s.lineTarget, int32_t(s.linePitch), s.lineTargetCells}, x0, y0, x1, y1);
 }
 
+void editorOutline(Scene& s) {
+  const uint32_t block = s.MeshSource == 3 ? 576u : s.profileBlockSize;
+  const uint32_t first = s.MeshSource == 5 ? (s.selectedProfile == 0 ? 0u : s.profileBlockSize)
+                                           : block * s.selectedProfile;
+  const uint32_t count = s.MeshSource == 5 && s.selectedProfile == 1 ? 576u : block;
+  // A block past the vertex storage has nothing to outline.
+  if (count == 0 || std::size_t(first) + count > s.TransformedVertices.size()) return;
+  const Vector* v = s.TransformedVertices.data() + first;
+  float minX = v[0].x, maxX = v[0].x, minY = v[0].y, maxY = v[0].y;
+  for (uint32_t i = 1; i < count; ++i) {
+    maxX = std::max(maxX, v[i].x);
+    maxY = std::max(maxY, v[i].y);
+    minX = std::min(minX, v[i].x);
+    minY = std::min(minY, v[i].y);
+  }
+  maxX = std::nearbyint(std::min(maxX, s.outlineLimit[0]));
+  maxY = std::nearbyint(std::min(maxY, s.outlineLimit[1]));
+  minX = std::nearbyint(std::max(minX, 1.0f));
+  minY = std::nearbyint(std::max(minY, 1.0f));
+  // Only a block wholly outside the frame crosses its clamped corners; its
+  // lines would leave the buffer, so nothing is drawn. Otherwise every
+  // corner lies within 1 .. limit and the box stays inside FrameBuffer.
+  if (!(minX <= maxX && minY <= maxY)) return;
+  const int32_t x0 = int32_t(minX), y0 = int32_t(minY), x1 = int32_t(maxX), y1 = int32_t(maxY);
+  setLineTargetToFrame(s);
+  drawLine(s, x0, y0, x1, y0);
+  drawLine(s, x1, y0, x1, y1);
+  drawLine(s, x1 + 1, y0, x1 + 1, y1);
+  drawLine(s, x1 + 2, y0, x1 + 2, y1);
+  drawLine(s, x0, y1, x1, y1);
+  drawLine(s, x0, y1, x0, y0);
+  drawLine(s, x0 + 1, y1, x0 + 1, y0);
+  drawLine(s, x0 + 2, y1, x0 + 2, y0);
+}
+
 void renderFrame(Scene& s) {
   const std::size_t viewCells = std::size_t(s.screenWidth) * s.viewHeight;
   const ModeRow& mode = kModes[s.RenderMode % kModeCount];
@@ -218,6 +253,7 @@ void renderFrame(Scene& s) {
     const Face& face = s.Faces[f];
     mode.drawFace(FaceCorners{s, target, line, {face.a, face.b, face.c}});
   }
+  if (s.MeshSource >= 3) editorOutline(s);
 }
 
 }  // namespace orlesk

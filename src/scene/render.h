@@ -11,6 +11,10 @@ namespace orlesk {
 
 void renderFrame(Scene& scene);
 
+// The box around the selected profile's block of TransformedVertices, for
+// the profile sources; drawn over the faces, never outside FrameBuffer.
+void editorOutline(Scene& scene);
+
 // Points the plain line at a buffer of `cells` pixels, `pitch` per row.
 void setLineTarget(Scene& scene, uint32_t* buffer, uint32_t pitch, std::size_t cells);
 void setLineTargetToFrame(Scene& scene);

@@ -42,6 +42,9 @@ inline constexpr int kModeCount = 14;
 inline constexpr int kModeNameLength = 36;
 inline constexpr int kLabelStripHeight = 30;
 inline constexpr int kSpareRows = 100;
+inline constexpr uint32_t kBezierSteps = 24;
+inline constexpr std::size_t kProfileCurveEntries = 2 * kBezierSteps + 1;
+inline constexpr std::size_t kProfileBlockVertices = kBezierSteps * kBezierSteps;
 
 // Channels are indexed in pixel byte order: 0 blue, 1 green, 2 red. The
 // fourth entry of each colour field is carried but never read by the maps.
@@ -123,6 +126,14 @@ struct Scene {
   std::array<uint32_t, 2> axisPoints{(15u << 16) | 15u, (30u << 16) | 30u};
   std::array<std::array<uint32_t, 3>, 2> profileParams{};
   uint32_t profileBlockSize = 0;
+  // The evaluated curve in panel pixels: 24 points per segment. Entry 48 is
+  // never written and stays (0, 0, 0); the tube's last ring reads it.
+  static constexpr uint32_t bezierSteps = kBezierSteps;
+  std::array<Vector, kProfileCurveEntries> profileCurve{};
+  uint32_t curvePointCount = 0;
+  // One generator block (24 rings or copies of 24 points), built and turned
+  // whole here before the part the mesh keeps is copied into Vertices.
+  std::array<Vertex, kProfileBlockVertices> profileBlock{};
 
   // Where the plain line draws: FrameBuffer with screenWidth, or PanelBuffer
   // with 400. Every caller sets them before its lines (setLineTarget).

@@ -1,5 +1,6 @@
 #include "shell/app.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "maps/lights.h"
@@ -61,7 +62,10 @@ void App::frame() {
   renderFrame(s);
   s.rotationAngle[s.rotationAxis] = (s.rotationAngle[s.rotationAxis] + s.autoRotateStep) % 256;
   copyView(client_, s);
-  if (s.MeshSource >= 3) copyPanel(client_, s);
+  if (s.MeshSource >= 3) {
+    redrawPanel(s);
+    copyPanel(client_, s);
+  }
   label_.draw(client_, modeName(s.RenderMode), 10, 10);
   platform_.present(client_);
   platform_.pause();
@@ -108,11 +112,22 @@ void App::loadSource() {
       loadBuiltInTetrahedron(s);
       break;
     default:
-      // The profile objects are not built yet: they show an empty mesh.
-      s.vertexCount = 0;
-      s.faceCount = 0;
+      redrawPanel(s);
+      regenerateProfileObject();
       break;
   }
+}
+
+void App::regenerateProfileObject() {
+  Scene& s = *scene_;
+  // Any source other than the tube objects builds the revolved one: a point
+  // drag still under way after F2 has left the profile sources does too.
+  if (s.MeshSource == 4)
+    buildTubeObject(s);
+  else if (s.MeshSource == 5)
+    buildTubeAndRevolvedObject(s);
+  else
+    buildRevolvedObject(s);
 }
 
 void App::exportModels() {
@@ -186,6 +201,13 @@ void App::windowProcedure(const Message& m) {
         case vk::F8:
           exportModels();
           break;
+        case vk::F9:
+          if (s.MeshSource >= 3) {
+            s.selectedProfile = uint8_t((s.selectedProfile + 1) % 2);
+            redrawPanel(s);
+            regenerateProfileObject();
+          }
+          break;
         case vk::F11:
           s.autoRotateStep = (s.autoRotateStep + 1) & 1;
           break;
@@ -214,15 +236,25 @@ void App::windowProcedure(const Message& m) {
       if (s.paramDragActive && s.MeshSource >= 3) {
         s.profileParams[s.selectedProfile][0] = uint32_t(m.x) & 255;
         s.profileParams[s.selectedProfile][1] = uint32_t(uint16_t(m.y - 30)) & 255;
+        redrawPanel(s);
+        regenerateProfileObject();
       }
-      if (s.pointDragActive && m.x >= s.screenWidth - 400 && m.y >= s.viewHeight - 370) {
-        const uint32_t px = uint16_t(m.x - (s.screenWidth - 400));
-        const uint32_t py = uint16_t(m.y - (s.viewHeight - 370));
-        const uint32_t packed = (py << 16) | px;
-        if (s.selectedPoint < 253)
-          s.controlPoints[s.selectedPoint % s.controlPoints.size()] = packed;
-        else
-          s.axisPoints[(s.selectedPoint - 253) & 1] = packed;
+      if (s.pointDragActive) {
+        if (m.x >= int16_t(s.screenWidth - 400) && m.y >= int16_t(s.viewHeight - 370)) {
+          // A pointer past the panel's right or bottom edge (outside the
+          // client area) holds the point on that edge: the panel drawing
+          // relies on every position lying within 0 to 399.
+          const int px = int16_t(m.x - (s.screenWidth - 400));
+          const int py = int16_t(m.y - (s.viewHeight - 370));
+          const uint32_t packed = uint32_t(std::clamp(py, 0, kPanelSize - 1)) << 16 |
+                                  uint32_t(std::clamp(px, 0, kPanelSize - 1));
+          if (s.selectedPoint < 253)
+            s.controlPoints[s.selectedPoint % s.controlPoints.size()] = packed;
+          else
+            s.axisPoints[(s.selectedPoint - 253) & 1] = packed;
+        }
+        redrawPanel(s);
+        regenerateProfileObject();
       }
       if (s.textureDragActive) {
         const int16_t lastX = int16_t(s.lastDragPosition & 0xFFFF);
@@ -237,8 +269,8 @@ void App::windowProcedure(const Message& m) {
         const int px = int16_t(m.x - (s.screenWidth - 400));
         const int py = int16_t(m.y - (s.viewHeight - 370));
         if (px >= 0 && px < kPanelSize && py >= 0 && py < kPanelSize) {
-          const uint32_t id = s.PanelBuffer[py * kPanelSize + px] >> 24;
-          if (id != 0xFF) {
+          const uint32_t id = panelPointAt(s, px, py);
+          if (id != kNoPoint) {
             s.selectedPoint = id;
             s.pointDragActive = 1;
           }

@@ -45,6 +45,8 @@ class App {
 
  private:
   void loadSource();
+  // The generator of the current source; sources 0 to 2 get the revolved object.
+  void regenerateProfileObject();
   void rebuildMesh();
   void exportModels();
   void loadRawTexture();

@@ -142,6 +142,16 @@ std::string stateText(const Scene& s) {
   line("faceCount", num(s.faceCount));
   line("randomState", num(s.randomState));
   line("profileBlockSize", num(s.profileBlockSize));
+  auto points = [&](const auto& packed) {
+    std::string text;
+    for (uint32_t p : packed)
+      text += (text.empty() ? "" : " ") + num(p & 0xFFFF) + ' ' + num(p >> 16);
+    return text;
+  };
+  line("controlPoints", points(s.controlPoints));
+  line("axisPoints", points(s.axisPoints));
+  line("profileParams", num(s.profileParams[0][0]) + ' ' + num(s.profileParams[0][1]) + ' ' +
+                            num(s.profileParams[1][0]) + ' ' + num(s.profileParams[1][1]));
   line("paramDragActive", num(s.paramDragActive));
   line("pointDragActive", num(s.pointDragActive));
   line("textureDragActive", num(s.textureDragActive));
