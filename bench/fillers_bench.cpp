@@ -81,4 +81,33 @@ BENCHMARK(BM_FlatTriangle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GouraudTriangle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TexturedTriangle)->Unit(benchmark::kMicrosecond);
 
+// The lines take each face's first two corners, as the line modes do; ends
+// outside the view are refused by the lines themselves (and here, for the
+// plain line, by the same test the renderer makes).
+void BM_GouraudLine(benchmark::State& state) {
+  run(state, [](const Face& f, Map, const Target& t) {
+    drawGouraudLine(f.p[1], f.c[1], f.p[0], f.c[0], t);
+  });
+}
+
+void BM_TexturedLine(benchmark::State& state) {
+  run(state, [](const Face& f, Map map, const Target& t) {
+    drawTexturedLine(f.p[1], f.t[1], f.z[1], f.p[0], f.t[0], f.z[0], map, t);
+  });
+}
+
+void BM_PlainLine(benchmark::State& state) {
+  run(state, [](const Face& f, Map, const Target& t) {
+    const LineTarget line{t.frame, t.width, std::size_t(t.width) * kHeight};
+    const int xa = pointX(f.p[0]), ya = pointY(f.p[0]), xb = pointX(f.p[1]), yb = pointY(f.p[1]);
+    if (xa < 0 || ya < 0 || xb < 0 || yb < 0) return;
+    if (xa > t.width || xb > t.width || ya > t.viewHeight || yb > t.viewHeight) return;
+    drawLine(line, xa, ya, xb, yb);
+  });
+}
+
+BENCHMARK(BM_GouraudLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TexturedLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainLine)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -71,4 +71,20 @@ void drawLine(const LineTarget& target, int32_t x0, int32_t y0, int32_t x1, int3
 // ends coincide.
 void drawRun(const LineTarget& target, int32_t xa, int32_t xb, int32_t y);
 
+// The depth-tested lines draw from one end towards the other along their
+// major axis, the far end excluded; the result does not depend on which end
+// comes first. Both ends must lie within columns 0 to width and rows 0 to
+// viewHeight, bounds included, or nothing is drawn: a line on the bound
+// writes into the next row's first cell or the first row below the view,
+// so the buffers need that one row of spare storage.
+
+// Channels and depth interpolated; pixels B, G, R with a fourth byte of 0.
+void drawGouraudLine(ScreenPoint p0, ColourCorner c0, ScreenPoint p1, ColourCorner c1,
+                     const Target& target);
+
+// Texels of `map` at the interpolated coordinates, fourth byte included;
+// the index is masked to the map, so any coordinates stay inside it.
+void drawTexturedLine(ScreenPoint p0, CoordPair t0, int16_t z0, ScreenPoint p1, CoordPair t1,
+                      int16_t z1, Map map, const Target& target);
+
 }  // namespace orlesk::raster

@@ -7,6 +7,14 @@
 
 namespace orlesk::raster::reference {
 
+// The lines with each pixel's position and values formed from its index in
+// place of the packed lanes and running sums.
+void drawGouraudLine(ScreenPoint p0, ColourCorner c0, ScreenPoint p1, ColourCorner c1,
+                     const Target& target);
+
+void drawTexturedLine(ScreenPoint p0, CoordPair t0, int16_t z0, ScreenPoint p1, CoordPair t1,
+                      int16_t z1, Map map, const Target& target);
+
 void fillFlatTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0, int16_t z1,
                       int16_t z2, uint32_t colour, const Target& target);
 

@@ -104,6 +104,22 @@ void drawTextured(const FaceCorners& f) {
                                f.target);
 }
 
+// The depth-tested lines take the face's first edge from corner b to
+// corner a; the lines decide themselves whether its ends lie in the view.
+void drawGouraudLine(const FaceCorners& f) {
+  raster::drawGouraudLine(f.point(1), f.lightCorner(1), f.point(0), f.lightCorner(0), f.target);
+}
+
+void drawEnvLine(const FaceCorners& f) {
+  raster::drawTexturedLine(f.point(1), f.envCoord(1), f.z(1), f.point(0), f.envCoord(0), f.z(0),
+                           f.scene.EnvMap.data(), f.target);
+}
+
+void drawTextureLine(const FaceCorners& f) {
+  raster::drawTexturedLine(f.point(1), f.texCoord(1), f.z(1), f.point(0), f.texCoord(0), f.z(0),
+                           f.scene.Texture.data(), f.target);
+}
+
 // The plain line takes the first edge of the face, only when both ends lie
 // within the view, a column or row equal to its size included.
 void drawPlainLine(const FaceCorners& f) {
@@ -133,10 +149,10 @@ constexpr ModeRow kModes[] = {
     {kFixedDepthClear, nullptr},          // 6 Gouraud and texture
     {kFixedDepthClear, nullptr},          // 7 double texture
     {kFixedDepthClear, nullptr},          // 8 bump and texture
-    {kFixedDepthClear, nullptr},          // 9 Gouraud line
+    {kFixedDepthClear, drawGouraudLine},  // 9 Gouraud line
     {kFloatDepthClear, nullptr},          // 10 flat, float depth
-    {kFixedDepthClear, nullptr},          // 11 environment line
-    {kFixedDepthClear, nullptr},          // 12 textured line
+    {kFixedDepthClear, drawEnvLine},      // 11 environment line
+    {kFixedDepthClear, drawTextureLine},  // 12 textured line
     {kFixedDepthClear, drawPlainLine},    // 13 plain line
 };
 static_assert(std::size(kModes) == kModeCount);
