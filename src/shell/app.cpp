@@ -29,7 +29,7 @@ std::optional<int> App::startUp(const StartOptions& options) {
   if (options.modelPath) {
     path = *options.modelPath;
   } else {
-    auto chosen = platform_.openFile(kModelFileFilters, "");
+    auto chosen = platform_.openFile(kModelFileDialog, "");
     if (!chosen) return 0;
     path = *chosen;
   }
@@ -121,7 +121,7 @@ void App::exportModels() {
 }
 
 void App::loadRawTexture() {
-  auto chosen = platform_.openFile(kRawFileFilters, rawPath_);
+  auto chosen = platform_.openFile(kRawFileDialog, rawPath_);
   if (!chosen) return;
   rawPath_ = *chosen;
   const ReadResult r = loadRawTextureFile(rawPath_, *scene_, rawFileBuffer_);

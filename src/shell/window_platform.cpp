@@ -17,10 +17,10 @@ Take WindowPlatform::takeMessage(Message& out) {
   return window_.pollMessage(out) ? Take::Message : Take::None;
 }
 
-std::optional<std::string> WindowPlatform::openFile(const std::vector<FileFilter>& filters,
+std::optional<std::string> WindowPlatform::openFile(const FileDialog& dialog,
                                                     const std::string& startPath) {
   std::string error;
-  auto chosen = runOpenFileDialog(filters, startPath, &error);
+  auto chosen = runOpenFileDialog(dialog, startPath, &error);
   if (!chosen && !error.empty()) std::fprintf(stderr, "orlesk: %s\n", error.c_str());
   return chosen;
 }
