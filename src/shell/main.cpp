@@ -13,6 +13,7 @@
 #include "shell/app.h"
 #include "shell/bench.h"
 #include "shell/headless.h"
+#include "shell/key_help.h"
 #include "shell/label.h"
 #include "shell/script.h"
 #include "shell/sdl_window.h"
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
   long frames = 200;
   bool headless = false, bench = false, csv = false;
   cli.set_version_flag("--version", std::string("orlesk ") + ORLESK_VERSION);
+  cli.footer(kKeyHelp);
   cli.add_option("--screen", screen, "Screen size WxH (at least 640x480)");
   cli.add_option("--seed", seed, "Every time-stamp read yields N, N+1, ... (mod 65536)");
   cli.add_flag("--headless", headless, "Run without a display, replaying a script");

@@ -1,0 +1,50 @@
+// The program's own command line: help, version, the benchmark's listing.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Runs orlesk with `args`; its stdout and exit code.
+std::pair<std::string, int> run(const std::string& args) {
+  const std::string command = "'" ORLESK_BINARY "' " + args + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string out;
+  if (!pipe) return {out, -1};
+  std::array<char, 4096> buffer;
+  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+    out.append(buffer.data(), n);
+  const int status = pclose(pipe);
+  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST(ShellCli, HelpListsEveryKeyAfterTheOptions) {
+  const auto [out, code] = run("--help");
+  EXPECT_EQ(code, 0);
+  const std::size_t keys = out.find("Keys and mouse in the window:");
+  ASSERT_NE(keys, std::string::npos) << out;
+  EXPECT_GT(keys, out.find("--screen"));
+  for (const char* key :
+       {"Space ", "Tab ", "F1 ", "F2 ", "F3, keypad +", "F4, keypad -", "F5 ", "F6 ", "F7 ", "F8 ",
+        "F9 ", "F11 ", "F12 ", "D ", "T ", "X ", "left drag", "right drag", "Esc, close box"})
+    EXPECT_NE(out.find("\n  " + std::string(key), keys), std::string::npos) << key;
+}
+
+TEST(ShellCli, VersionPrintsTheVersion) {
+  const auto [out, code] = run("--version");
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out, std::string("orlesk ") + ORLESK_VERSION + "\n");
+}
+
+TEST(ShellCli, BenchNamesEachModeBesideItsNumber) {
+  const auto [out, code] = run(
+      "--bench --screen 640x480 --frames 2 --modes 1,13 '" ORLESK_SOURCE_DIR "/samples/cube.3ds'");
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(out.find("mode  1  Flat Shading "), std::string::npos) << out;
+  EXPECT_NE(out.find("mode 13  Simple line without z coord. interp."), std::string::npos) << out;
+}
+
+}  // namespace
