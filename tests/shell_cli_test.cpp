@@ -1,16 +1,19 @@
 // The program's own command line: help, version, the benchmark's listing.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
 
 // Runs orlesk with `args`; its stdout and exit code.
-std::pair<std::string, int> run(const std::string& args) {
-  const std::string command = "'" ORLESK_BINARY "' " + args + " 2>/dev/null";
+std::pair<std::string, int> run(const std::string& args, const std::string& prefix = "") {
+  const std::string command = prefix + "'" ORLESK_BINARY "' " + args + " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   std::string out;
   if (!pipe) return {out, -1};
@@ -45,6 +48,29 @@ TEST(ShellCli, BenchNamesEachModeBesideItsNumber) {
   EXPECT_EQ(code, 0);
   EXPECT_NE(out.find("mode  1  Flat Shading "), std::string::npos) << out;
   EXPECT_NE(out.find("mode 13  Simple line without z coord. interp."), std::string::npos) << out;
+}
+
+TEST(ShellCli, ExportConfirmsWithBothFullPathsOnlyWhenBothAreWritten) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(testing::TempDir()) / ("orlesk-cli-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "script") << "key F8\nframes 1\n";
+  const std::string args = "--headless --screen 640x480 --script '" + (dir / "script").string() +
+                           "' '" ORLESK_SOURCE_DIR "/samples/cube.3ds'";
+  const std::string inDir = "cd '" + dir.string() + "' && ";
+  {
+    const auto [out, code] = run(args, inDir);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out, "exported " + (dir / "object.asc").string() + " and " +
+                       (dir / "object.3ds").string() + "\n");
+  }
+  fs::remove(dir / "object.3ds");
+  fs::create_directory(dir / "object.3ds");  // cannot be written as a file
+  {
+    const auto [out, code] = run(args, inDir);
+    EXPECT_EQ(out.find("exported"), std::string::npos) << out;
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "shell/app.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "maps/lights.h"
 #include "maps/textures.h"
@@ -45,6 +46,7 @@ std::optional<int> App::startUp(const StartOptions& options) {
     platform_.showError(kModelFileError);
     return 1;
   }
+  names_.modelFile = std::filesystem::path(path).filename().string();
   prepareMesh(s);
   normalizeLights(s);
   buildEnvMap(s);
@@ -61,7 +63,8 @@ void App::frame() {
   s.rotationAngle[s.rotationAxis] = (s.rotationAngle[s.rotationAxis] + s.autoRotateStep) % 256;
   copyView(client_, s);
   if (s.MeshSource >= 3) copyPanel(client_, s);
-  label_.draw(client_, modeName(s.RenderMode), 10, 10);
+  const int labelWidth = label_.draw(client_, modeName(s.RenderMode), 10, 10);
+  status_.draw(client_, label_, s, names_, platform_.clockSeconds(), 10 + labelWidth);
   platform_.present(client_);
   platform_.pause();
 }
@@ -116,8 +119,20 @@ void App::loadSource() {
 
 void App::exportModels() {
   const Scene& s = *scene_;
-  if (!writeAscModel(s, "object.asc")) std::fprintf(stderr, "orlesk: cannot write object.asc\n");
-  if (!write3dsModel(s, "object.3ds")) std::fprintf(stderr, "orlesk: cannot write object.3ds\n");
+  const bool asc = writeAscModel(s, "object.asc");
+  if (!asc) std::fprintf(stderr, "orlesk: cannot write object.asc\n");
+  const bool threeDs = write3dsModel(s, "object.3ds");
+  if (!threeDs) std::fprintf(stderr, "orlesk: cannot write object.3ds\n");
+  if (asc && threeDs) confirmExport();
+}
+
+void App::confirmExport() {
+  std::error_code error;
+  const auto asc = std::filesystem::absolute("object.asc", error);
+  const auto threeDs = std::filesystem::absolute("object.3ds", error);
+  std::printf("exported %s and %s\n", asc.c_str(), threeDs.c_str());
+  std::fflush(stdout);
+  status_.confirm("exported object.asc and object.3ds", platform_.clockSeconds());
 }
 
 void App::loadRawTexture() {
@@ -130,6 +145,7 @@ void App::loadRawTexture() {
     platform_.showError(kRawFileError);
     return;
   }
+  names_.rawTexture = std::filesystem::path(rawPath_).filename().string();
   eraseClient(client_);
 }
 
@@ -174,6 +190,7 @@ void App::windowProcedure(const Message& m) {
           break;
         case vk::F7:
           s.textureKind = uint8_t((s.textureKind + 1) % 3);
+          names_.rawTexture.clear();
           if (s.textureKind == 0)
             fillTextureStripes(s);
           else if (s.textureKind == 1)

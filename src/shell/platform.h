@@ -31,6 +31,9 @@ class Platform {
   // A modal open-file dialog; nullopt on cancel.
   virtual std::optional<std::string> openFile(const FileDialog& dialog,
                                               const std::string& startPath) = 0;
+  // Seconds on a steady clock, for the status line's frame time; none where
+  // pictures must repeat exactly (headless).
+  virtual std::optional<double> clockSeconds() { return std::nullopt; }
   // A modal error message owned by the window.
   virtual void showError(const std::string& text) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "shell/client_image.h"
@@ -26,5 +27,9 @@ std::optional<std::string> WindowPlatform::openFile(const FileDialog& dialog,
 }
 
 void WindowPlatform::showError(const std::string& text) { window_.showError(text); }
+
+std::optional<double> WindowPlatform::clockSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 }  // namespace orlesk::shell

@@ -15,6 +15,7 @@ class WindowPlatform : public Platform {
   std::optional<std::string> openFile(const FileDialog& dialog,
                                       const std::string& startPath) override;
   void showError(const std::string& text) override;
+  std::optional<double> clockSeconds() override;
 
  private:
   SdlWindow& window_;
