@@ -54,8 +54,8 @@ void openLabel(LabelRenderer& label) {
 
 int runWindow(StartOptions start, bool screenGiven) {
   std::string error;
-  if (!screenGiven &&
-      !SdlWindow::primaryDisplaySize(start.screenWidth, start.screenHeight, &error)) {
+  SdlWindow window;
+  if (!screenGiven && !window.primaryDisplaySize(start.screenWidth, start.screenHeight, &error)) {
     std::fprintf(stderr, "orlesk: cannot measure the screen: %s\n", error.c_str());
     return 1;
   }
@@ -64,7 +64,6 @@ int runWindow(StartOptions start, bool screenGiven) {
                  start.screenHeight, kMinWidth, kMinHeight);
     return 2;
   }
-  SdlWindow window;
   if (!window.open(start.screenWidth, start.screenHeight - 100 + 30, &error)) {
     std::fprintf(stderr, "orlesk: cannot open the window: %s\n", error.c_str());
     return 1;
