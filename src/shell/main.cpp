@@ -17,6 +17,7 @@
 #include "shell/label.h"
 #include "shell/script.h"
 #include "shell/sdl_window.h"
+#include "shell/sheet.h"
 #include "shell/window_platform.h"
 
 namespace {
@@ -100,7 +101,7 @@ int runHeadless(const StartOptions& start, const std::string& scriptPath) {
 
 int main(int argc, char** argv) {
   CLI::App cli{"orlesk: a software 3D rendering test bench", "orlesk"};
-  std::string screen, scriptPath, modes, model;
+  std::string screen, scriptPath, modes, model, sheet;
   std::string seed;
   long frames = 200;
   bool headless = false, bench = false, csv = false;
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
   cli.add_option("--frames", frames, "Frames per mode for --bench")->check(CLI::PositiveNumber);
   cli.add_option("--modes", modes, "Comma-separated modes for --bench (default: all that draw)");
   cli.add_flag("--csv", csv, "Print the --bench results as a table");
+  cli.add_option("--sheet", sheet, "Write a PNG of all fourteen modes at one angle, headless");
   cli.add_option("MODEL", model, "A 3DS or ASC model file (default: ask)");
   try {
     cli.parse(argc, argv);
@@ -152,6 +154,13 @@ int main(int argc, char** argv) {
   if (!model.empty()) start.modelPath = model;
 
   try {
+    if (!sheet.empty()) {
+      if (!start.modelPath) {
+        std::fprintf(stderr, "orlesk: --sheet needs a MODEL\n");
+        return 2;
+      }
+      return runSheet({start, sheet});
+    }
     if (bench) {
       BenchOptions options;
       options.start = start;
