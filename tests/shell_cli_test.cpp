@@ -12,8 +12,9 @@
 namespace {
 
 // Runs orlesk with `args`; its stdout and exit code.
-std::pair<std::string, int> run(const std::string& args, const std::string& prefix = "") {
-  const std::string command = prefix + "'" ORLESK_BINARY "' " + args + " 2>/dev/null";
+std::pair<std::string, int> run(const std::string& args, const std::string& prefix = "",
+                                const char* errors = "2>/dev/null") {
+  const std::string command = prefix + "'" ORLESK_BINARY "' " + args + " " + errors;
   FILE* pipe = popen(command.c_str(), "r");
   std::string out;
   if (!pipe) return {out, -1};
@@ -48,6 +49,24 @@ TEST(ShellCli, BenchNamesEachModeBesideItsNumber) {
   EXPECT_EQ(code, 0);
   EXPECT_NE(out.find("mode  1  Flat Shading "), std::string::npos) << out;
   EXPECT_NE(out.find("mode 13  Simple line without z coord. interp."), std::string::npos) << out;
+}
+
+TEST(ShellCli, NoDisplayIsToldApartFromARefusedOne) {
+  const std::string args = "--screen 640x480 '" ORLESK_SOURCE_DIR "/samples/cube.3ds'";
+  {
+    const auto [out, code] =
+        run(args, "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ", "2>&1");
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(out.find("no display configured"), std::string::npos) << out;
+  }
+  {
+    // No server listens there: every attempt is refused, within about a second.
+    const auto [out, code] =
+        run(args, "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:4093 ", "2>&1");
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(out.find("the display (DISPLAY=:4093) refused the connection"), std::string::npos)
+        << out;
+  }
 }
 
 TEST(ShellCli, ExportConfirmsWithBothFullPathsOnlyWhenBothAreWritten) {

@@ -151,6 +151,15 @@ TEST_F(ShellStatusLine, KeepsLeftOfAPanelThatReachesIntoTheStrip) {
   EXPECT_NE(at(399, 12), 0x00123456u);
 }
 
+TEST_F(ShellStatusLine, CompactWhereTheFullTextDoesNotFit) {
+  draw(std::nullopt);
+  EXPECT_EQ(status.text(), statusText(*scene, names, std::nullopt));
+  scene = makeScene(640, 480);
+  resizeClient(image, 640, 410);
+  draw(std::nullopt);
+  EXPECT_EQ(status.text(), statusText(*scene, names, std::nullopt, true));
+}
+
 TEST_F(ShellStatusLine, TimingRefreshesAtMostFourTimesASecond) {
   // The wanted text changes every frame; what is shown changes at most every
   // quarter second.

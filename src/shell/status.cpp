@@ -145,8 +145,15 @@ void StatusLine::draw(ClientImage& image, LabelRenderer& label, const Scene& sce
     if (!confirming) {
       const std::optional<double> ms = now ? clock_.smoothedMs() : std::nullopt;
       writeStatusText(wanted_, scene, names, ms);
+      // Measured only when the text or the room changes: headless runs
+      // refresh every frame.
+      if (wanted_ != measured_ || right - left != measuredRoom_) {
+        measured_ = wanted_;
+        measuredRoom_ = right - left;
+        tooWide_ = label.textWidth(wanted_) > measuredRoom_;
+      }
       chosen = &wanted_;
-      if (label.textWidth(wanted_) > right - left) {
+      if (tooWide_) {
         writeStatusText(compact_, scene, names, ms, true);
         chosen = &compact_;
       }

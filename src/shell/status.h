@@ -74,7 +74,9 @@ class StatusLine {
   std::string confirmation_;
   double confirmUntil_ = 0;
   int confirmFramesLeft_ = 0;
-  std::string wanted_, compact_, shown_;
+  std::string wanted_, compact_, shown_, measured_;
+  int measuredRoom_ = 0;
+  bool tooWide_ = false;
   LabelRenderer::Bitmap bitmap_;
   int shownLeft_ = 0, shownRight_ = 0;  // columns the drawn box covers
 };
