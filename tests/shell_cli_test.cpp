@@ -51,6 +51,27 @@ TEST(ShellCli, BenchNamesEachModeBesideItsNumber) {
   EXPECT_NE(out.find("mode 13  Simple line without z coord. interp."), std::string::npos) << out;
 }
 
+TEST(ShellCli, HeadlessScreenshotsWithTheStatusLineRepeat) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(testing::TempDir()) / ("orlesk-shots-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "script") << "key F1\nkey F11\nkey F2\nframes 20\nscreenshot shot.png\n";
+  const std::string args =
+      "--headless --screen 800x600 --seed 2 --script script '" ORLESK_SOURCE_DIR
+      "/samples/cube.3ds'";
+  const std::string inDir = "cd '" + dir.string() + "' && ";
+  auto shot = [&] {
+    std::ifstream in(dir / "shot.png", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  ASSERT_EQ(run(args, inDir).second, 0);
+  const std::string first = shot();
+  ASSERT_FALSE(first.empty());
+  ASSERT_EQ(run(args, inDir).second, 0);
+  EXPECT_EQ(shot(), first);
+  fs::remove_all(dir);
+}
+
 TEST(ShellCli, NoDisplayIsToldApartFromARefusedOne) {
   const std::string args = "--screen 640x480 '" ORLESK_SOURCE_DIR "/samples/cube.3ds'";
   {

@@ -65,7 +65,8 @@ TEST(ShellStatusText, TimingTrailAndStoppedRotation) {
   s.autoRotateStep = 0;
   EXPECT_EQ(statusText(s, names, std::nullopt), plain + "  \xC2\xB7  trail  \xC2\xB7  stopped");
   EXPECT_EQ(statusText(s, names, 16.0, true),
-            "16.0 ms 62 fps \xC2\xB7 cube.3ds \xC2\xB7 4v 4f \xC2\xB7 x-y \xC2\xB7 noise "
+            "16.0 ms 62 fps \xC2\xB7 cube.3ds \xC2\xB7 4 vertices, 4 faces \xC2\xB7 x-y map "
+            "\xC2\xB7 noise bumps "
             "\xC2\xB7 stripes \xC2\xB7 trail \xC2\xB7 stopped");
 }
 

@@ -10,9 +10,9 @@ constexpr std::string_view kSourceNames[] = {
     "model file", "built-in object", "tetrahedron", "revolved", "tube", "tube and revolved"};
 constexpr std::string_view kTexCoordNames[] = {"x-y planar mapping", "y-z planar mapping",
                                                "z-y planar mapping", "spherical mapping"};
-constexpr std::string_view kTexCoordShort[] = {"x-y", "y-z", "z-y", "spherical"};
+constexpr std::string_view kTexCoordShort[] = {"x-y map", "y-z map", "z-y map", "spherical map"};
 constexpr std::string_view kBumpNames[] = {"noise bumps", "bumps from the texture"};
-constexpr std::string_view kBumpShort[] = {"noise", "texture bumps"};
+constexpr std::string_view kBumpShort[] = {"noise bumps", "texture bumps"};
 constexpr std::string_view kTextureNames[] = {"stripes texture", "xor texture", "white texture"};
 constexpr std::string_view kTextureShort[] = {"stripes", "xor", "white"};
 
@@ -54,15 +54,9 @@ void writeStatusText(std::string& out, const Scene& s, const StatusNames& names,
   else
     out += meshSourceName(s.MeshSource);
   out += separator;
-  if (compact) {
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%uv %uf", unsigned(s.vertexCount), unsigned(s.faceCount));
-    out += buffer;
-  } else {
-    appendCount(out, s.vertexCount, "vertex", "vertices");
-    out += ", ";
-    appendCount(out, s.faceCount, "face", "faces");
-  }
+  appendCount(out, s.vertexCount, "vertex", "vertices");
+  out += ", ";
+  appendCount(out, s.faceCount, "face", "faces");
   out += separator;
   out += (compact ? pick(kTexCoordShort, s.texCoordKind) : texCoordKindName(s.texCoordKind));
   out += separator;
