@@ -74,8 +74,8 @@ bool SdlWindow::startVideo(std::string* error) {
           where += (where.empty() ? "WAYLAND_DISPLAY=" : ", WAYLAND_DISPLAY=") +
                    std::string(environment("WAYLAND_DISPLAY"));
         if (where.empty()) where = "SDL_VIDEODRIVER=" + std::string(environment("SDL_VIDEODRIVER"));
-        *error = "the display (" + where + ") refused the connection " +
-                 std::to_string(attempt + 1) + " times: " + SDL_GetError();
+        *error = "the display (" + where + ") refused the connection, " +
+                 std::to_string(attempt + 1) + " attempts in about a second: " + SDL_GetError();
       }
       return false;
     }
