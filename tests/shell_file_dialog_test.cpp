@@ -52,34 +52,36 @@ TEST_F(ShellFileDialog, ZenityGetsFiltersAndStartPathUninterpreted) {
   std::ofstream(chosen) << "x";
   fakeDialog("zenity", chosen + "\n", 0);
   std::string error = "stale";
-  const auto answer = runOpenFileDialog(kModelFileFilters, "$(touch pwned); last.raw", &error);
+  const auto answer = runOpenFileDialog(kModelFileDialog, "$(touch pwned); last.raw", &error);
   EXPECT_EQ(answer, chosen);
   EXPECT_EQ(error, "");
   EXPECT_EQ(arguments(),
             "--file-selection\n"
-            "--file-filter=3ds objects (*.3ds) | *.3ds\n"
-            "--file-filter=asc objects (*.asc) | *.asc\n"
-            "--file-filter=All files (*.*) | *.*\n"
+            "--title=Open a 3DS or ASC model\n"
+            "--file-filter=3DS or ASC models (*.3ds *.asc) | *.3ds *.asc\n"
+            "--file-filter=All files | *\n"
             "--filename=$(touch pwned); last.raw\n");
 
   fakeDialog("zenity", "", 0);
-  runOpenFileDialog(kRawFileFilters, "", nullptr);
+  runOpenFileDialog(kRawFileDialog, "", nullptr);
   EXPECT_EQ(arguments(),
             "--file-selection\n"
-            "--file-filter=raw file 512X512 (*.raw) | *.raw\n"
-            "--file-filter=All files (*.*) | *.*\n");
+            "--title=Open a 512 \u00d7 512 RAW texture\n"
+            "--file-filter=RAW textures (*.raw) | *.raw\n"
+            "--file-filter=All files | *\n");
 }
 
 TEST_F(ShellFileDialog, KdialogWhenZenityIsAbsent) {
   const std::string chosen = dir + "/model one.3ds";
   std::ofstream(chosen) << "x";
   fakeDialog("kdialog", chosen + "\n", 0);
-  EXPECT_EQ(runOpenFileDialog(kRawFileFilters, "", nullptr), chosen);
+  EXPECT_EQ(runOpenFileDialog(kRawFileDialog, "", nullptr), chosen);
   EXPECT_EQ(arguments(),
-            "--getopenfilename\n.\n*.raw|raw file 512X512 (*.raw)\n*.*|All files (*.*)\n");
-  runOpenFileDialog(kRawFileFilters, chosen, nullptr);
-  EXPECT_EQ(arguments(), "--getopenfilename\n" + chosen +
-                             "\n*.raw|raw file 512X512 (*.raw)\n*.*|All files (*.*)\n");
+            "--title\nOpen a 512 \u00d7 512 RAW texture\n--getopenfilename\n.\n"
+            "*.raw|RAW textures (*.raw)\n*|All files\n");
+  runOpenFileDialog(kModelFileDialog, chosen, nullptr);
+  EXPECT_EQ(arguments(), "--title\nOpen a 3DS or ASC model\n--getopenfilename\n" + chosen +
+                             "\n*.3ds *.asc|3DS or ASC models (*.3ds *.asc)\n*|All files\n");
 }
 
 TEST_F(ShellFileDialog, AnswersThatCountAsCancel) {
@@ -100,14 +102,14 @@ TEST_F(ShellFileDialog, AnswersThatCountAsCancel) {
   for (const auto& c : cases) {
     fakeDialog("zenity", c.output, c.status);
     std::string error;
-    EXPECT_EQ(runOpenFileDialog(kModelFileFilters, "", &error), std::nullopt) << c.what;
+    EXPECT_EQ(runOpenFileDialog(kModelFileDialog, "", &error), std::nullopt) << c.what;
     EXPECT_EQ(error, "") << c.what;
   }
 }
 
 TEST_F(ShellFileDialog, NoDialogProgramIsAnError) {
   std::string error;
-  EXPECT_EQ(runOpenFileDialog(kModelFileFilters, "", &error), std::nullopt);
+  EXPECT_EQ(runOpenFileDialog(kModelFileDialog, "", &error), std::nullopt);
   EXPECT_NE(error.find("zenity"), std::string::npos) << error;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "maps/lights.h"
 #include "maps/textures.h"
@@ -31,7 +32,7 @@ std::optional<int> App::startUp(const StartOptions& options) {
   if (options.modelPath) {
     path = *options.modelPath;
   } else {
-    auto chosen = platform_.openFile(kModelFileFilters, "");
+    auto chosen = platform_.openFile(kModelFileDialog, "");
     if (!chosen) return 0;
     path = *chosen;
   }
@@ -47,6 +48,7 @@ std::optional<int> App::startUp(const StartOptions& options) {
     platform_.showError(kModelFileError);
     return 1;
   }
+  names_.modelFile = std::filesystem::path(path).filename().string();
   prepareMesh(s);
   normalizeLights(s);
   buildEnvMap(s);
@@ -66,7 +68,8 @@ void App::frame() {
     redrawPanel(s);
     copyPanel(client_, s);
   }
-  label_.draw(client_, modeName(s.RenderMode), 10, 10);
+  const int labelWidth = label_.draw(client_, modeName(s.RenderMode), 10, 10);
+  status_.draw(client_, label_, s, names_, platform_.clockSeconds(), 10 + labelWidth);
   platform_.present(client_);
   platform_.pause();
 }
@@ -132,12 +135,24 @@ void App::regenerateProfileObject() {
 
 void App::exportModels() {
   const Scene& s = *scene_;
-  if (!writeAscModel(s, "object.asc")) std::fprintf(stderr, "orlesk: cannot write object.asc\n");
-  if (!write3dsModel(s, "object.3ds")) std::fprintf(stderr, "orlesk: cannot write object.3ds\n");
+  const bool asc = writeAscModel(s, "object.asc");
+  if (!asc) std::fprintf(stderr, "orlesk: cannot write object.asc\n");
+  const bool threeDs = write3dsModel(s, "object.3ds");
+  if (!threeDs) std::fprintf(stderr, "orlesk: cannot write object.3ds\n");
+  if (asc && threeDs) confirmExport();
+}
+
+void App::confirmExport() {
+  std::error_code error;
+  const auto asc = std::filesystem::absolute("object.asc", error);
+  const auto threeDs = std::filesystem::absolute("object.3ds", error);
+  std::printf("exported %s and %s\n", asc.c_str(), threeDs.c_str());
+  std::fflush(stdout);
+  status_.confirm("exported object.asc and object.3ds", platform_.clockSeconds());
 }
 
 void App::loadRawTexture() {
-  auto chosen = platform_.openFile(kRawFileFilters, rawPath_);
+  auto chosen = platform_.openFile(kRawFileDialog, rawPath_);
   if (!chosen) return;
   rawPath_ = *chosen;
   const ReadResult r = loadRawTextureFile(rawPath_, *scene_, rawFileBuffer_);
@@ -146,6 +161,7 @@ void App::loadRawTexture() {
     platform_.showError(kRawFileError);
     return;
   }
+  names_.rawTexture = std::filesystem::path(rawPath_).filename().string();
   eraseClient(client_);
 }
 
@@ -190,6 +206,7 @@ void App::windowProcedure(const Message& m) {
           break;
         case vk::F7:
           s.textureKind = uint8_t((s.textureKind + 1) % 3);
+          names_.rawTexture.clear();
           if (s.textureKind == 0)
             fillTextureStripes(s);
           else if (s.textureKind == 1)

@@ -13,6 +13,7 @@
 #include "shell/label.h"
 #include "shell/message.h"
 #include "shell/platform.h"
+#include "shell/status.h"
 
 namespace orlesk::shell {
 
@@ -42,6 +43,7 @@ class App {
 
   Scene& scene() { return *scene_; }
   const ClientImage& client() const { return client_; }
+  const StatusLine& status() const { return status_; }
 
  private:
   void loadSource();
@@ -49,6 +51,7 @@ class App {
   void regenerateProfileObject();
   void rebuildMesh();
   void exportModels();
+  void confirmExport();
   void loadRawTexture();
   void postQuit() { quitPosted_ = true; }
 
@@ -59,6 +62,8 @@ class App {
   bool quitPosted_ = false;
   std::string rawPath_;  // the RAW dialog opens with the last chosen path
   std::vector<uint8_t> rawFileBuffer_;
+  StatusLine status_;
+  StatusNames names_;
 };
 
 }  // namespace orlesk::shell

@@ -47,15 +47,18 @@ void resizeClient(ClientImage& image, int width, int height) {
   image.width = std::max(width, 0);
   image.height = std::max(height, 0);
   image.pixels.assign(std::size_t(image.width) * image.height, kClassBackground);
+  image.stripBackground = kClassBackground;
 }
 
 void eraseClient(ClientImage& image) {
   std::fill(image.pixels.begin(), image.pixels.end(), kClassBackground);
+  image.stripBackground = kClassBackground;
 }
 
 void paintLabelStripBlack(ClientImage& image) {
   const int rows = std::min(image.height, kLabelStripHeight);
   std::fill_n(image.pixels.begin(), std::size_t(rows) * image.width, 0u);
+  image.stripBackground = 0;
 }
 
 void copyView(ClientImage& image, const Scene& scene) {

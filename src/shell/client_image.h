@@ -11,13 +11,16 @@
 namespace orlesk::shell {
 
 // Pixels are 0x00RRGGBB (bytes B, G, R, 0 in memory), row-major, top row first.
+// The window class background: the scroll-bar grey.
+inline constexpr uint32_t kClassBackground = 0x00C8C8C8;
+
 struct ClientImage {
   int width = 0, height = 0;
   std::vector<uint32_t> pixels;
+  // What the label strip shows outside its texts: the class background after
+  // an erase, black after Space painted it.
+  uint32_t stripBackground = kClassBackground;
 };
-
-// The window class background: the scroll-bar grey.
-inline constexpr uint32_t kClassBackground = 0x00C8C8C8;
 
 // Sized once at start-up: screenWidth x (viewHeight + 30). Contents are the
 // class background afterwards.

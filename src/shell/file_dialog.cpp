@@ -13,15 +13,14 @@ extern char** environ;
 
 namespace orlesk::shell {
 
-const std::vector<FileFilter> kModelFileFilters = {
-    {"3ds objects (*.3ds)", "*.3ds"},
-    {"asc objects (*.asc)", "*.asc"},
-    {"All files (*.*)", "*.*"},
+const FileDialog kModelFileDialog = {
+    "Open a 3DS or ASC model",
+    {{"3DS or ASC models (*.3ds *.asc)", "*.3ds *.asc"}, {"All files", "*"}},
 };
 
-const std::vector<FileFilter> kRawFileFilters = {
-    {"raw file 512X512 (*.raw)", "*.raw"},
-    {"All files (*.*)", "*.*"},
+const FileDialog kRawFileDialog = {
+    "Open a 512 \u00d7 512 RAW texture",
+    {{"RAW textures (*.raw)", "*.raw"}, {"All files", "*"}},
 };
 
 namespace {
@@ -74,23 +73,23 @@ RunResult runCapturing(const std::vector<std::string>& args, std::string& output
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? RunResult::Answered : RunResult::Failed;
 }
 
-std::vector<std::string> zenityCommand(const std::vector<FileFilter>& filters,
-                                       const std::string& startPath) {
-  std::vector<std::string> args{"zenity", "--file-selection"};
-  for (const FileFilter& f : filters)
+std::vector<std::string> zenityCommand(const FileDialog& dialog, const std::string& startPath) {
+  std::vector<std::string> args{"zenity", "--file-selection", "--title=" + dialog.title};
+  for (const FileFilter& f : dialog.filters)
     args.push_back("--file-filter=" + f.label + " | " + f.pattern);
   if (!startPath.empty()) args.push_back("--filename=" + startPath);
   return args;
 }
 
-std::vector<std::string> kdialogCommand(const std::vector<FileFilter>& filters,
-                                        const std::string& startPath) {
+std::vector<std::string> kdialogCommand(const FileDialog& dialog, const std::string& startPath) {
   std::string filterText;
-  for (const FileFilter& f : filters) {
+  for (const FileFilter& f : dialog.filters) {
     if (!filterText.empty()) filterText += '\n';
     filterText += f.pattern + "|" + f.label;
   }
-  return {"kdialog", "--getopenfilename", startPath.empty() ? "." : startPath, filterText};
+  return {
+      "kdialog", "--title", dialog.title, "--getopenfilename", startPath.empty() ? "." : startPath,
+      filterText};
 }
 
 bool isRegularFile(const std::string& path) {
@@ -100,14 +99,14 @@ bool isRegularFile(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> runOpenFileDialog(const std::vector<FileFilter>& filters,
-                                             const std::string& startPath, std::string* error) {
+std::optional<std::string> runOpenFileDialog(const FileDialog& dialog, const std::string& startPath,
+                                             std::string* error) {
   if (error) error->clear();
   std::string output, problem;
-  RunResult result = runCapturing(zenityCommand(filters, startPath), output, problem);
+  RunResult result = runCapturing(zenityCommand(dialog, startPath), output, problem);
   if (result == RunResult::NotFound) {
     output.clear();
-    result = runCapturing(kdialogCommand(filters, startPath), output, problem);
+    result = runCapturing(kdialogCommand(dialog, startPath), output, problem);
   }
   if (result == RunResult::NotFound) {
     if (error) *error = "no file dialog program: install zenity or kdialog";

@@ -8,18 +8,24 @@
 namespace orlesk::shell {
 
 struct FileFilter {
-  std::string label, pattern;
+  std::string label, pattern;  // pattern: one or more globs, space-separated
 };
 
-extern const std::vector<FileFilter> kModelFileFilters;
-extern const std::vector<FileFilter> kRawFileFilters;
+// What one dialog asks for: its title and its filters, the first selected.
+struct FileDialog {
+  std::string title;
+  std::vector<FileFilter> filters;
+};
 
-// Asks for an existing file, the first filter selected, opening at startPath
-// when one is given. Runs zenity, or kdialog when zenity is absent, without a
-// shell, so no path or label is ever interpreted. Cancel, an empty answer or
-// an answer that is no existing regular file give nullopt; so does the lack
-// of any dialog program, which also sets *error.
-std::optional<std::string> runOpenFileDialog(const std::vector<FileFilter>& filters,
-                                             const std::string& startPath, std::string* error);
+extern const FileDialog kModelFileDialog;
+extern const FileDialog kRawFileDialog;
+
+// Asks for an existing file under the dialog's title, the first filter
+// selected, opening at startPath when one is given. Runs zenity, or kdialog when zenity is absent,
+// without a shell, so no path or label is ever interpreted. Cancel, an empty answer or an answer
+// that is no existing regular file give nullopt; so does the lack of any dialog program, which also
+// sets *error.
+std::optional<std::string> runOpenFileDialog(const FileDialog& dialog, const std::string& startPath,
+                                             std::string* error);
 
 }  // namespace orlesk::shell

@@ -42,8 +42,7 @@ Take HeadlessPlatform::takeMessage(Message& out) {
   return Take::Message;
 }
 
-std::optional<std::string> HeadlessPlatform::openFile(const std::vector<FileFilter>&,
-                                                      const std::string&) {
+std::optional<std::string> HeadlessPlatform::openFile(const FileDialog&, const std::string&) {
   if (dialogs_.empty()) return std::nullopt;
   auto answer = dialogs_.front();
   dialogs_.pop_front();

@@ -24,7 +24,7 @@ class HeadlessPlatform : public Platform {
   void pause() override {}
   std::optional<int> betweenFrames(App& app) override;
   Take takeMessage(Message& out) override;
-  std::optional<std::string> openFile(const std::vector<FileFilter>& filters,
+  std::optional<std::string> openFile(const FileDialog& dialog,
                                       const std::string& startPath) override;
   void showError(const std::string& text) override;
 

@@ -87,6 +87,7 @@ bool LabelRenderer::open(std::string* error) {
 
 LabelRenderer::Bitmap LabelRenderer::render(const std::string& text) const {
   Bitmap bitmap;
+  if (!font_) return bitmap;
   const SDL_Color black{0, 0, 0, 255}, white{255, 255, 255, 255};
   SDL_Surface* shaded = TTF_RenderUTF8_Shaded(font_, text.c_str(), black, white);
   if (!shaded) return bitmap;  // empty text, or the font cannot draw it
@@ -109,18 +110,17 @@ LabelRenderer::Bitmap LabelRenderer::render(const std::string& text) const {
   return bitmap;
 }
 
-void LabelRenderer::draw(ClientImage& image, std::string_view text, int x, int y) {
-  if (!font_) return;
-  auto it = cache_.find(text);
-  if (it == cache_.end()) {
-    std::string key(text);
-    Bitmap bitmap = render(key);
-    it = cache_.emplace(std::move(key), std::move(bitmap)).first;
-  }
-  const Bitmap& bitmap = it->second;
+int LabelRenderer::textWidth(const std::string& text) const {
+  int width = 0, height = 0;
+  if (!font_ || text.empty() || TTF_SizeUTF8(font_, text.c_str(), &width, &height) != 0) return 0;
+  return width;
+}
+
+void LabelRenderer::blit(ClientImage& image, const Bitmap& bitmap, int x, int y, int clipLeft,
+                         int clipRight) {
   if (image.pixels.size() < std::size_t(image.width) * std::size_t(image.height)) return;
-  const int firstColumn = std::max(0, -x);
-  const int endColumn = std::min(bitmap.width, image.width - x);
+  const int firstColumn = std::max({0, -x, clipLeft - x});
+  const int endColumn = std::min({bitmap.width, image.width - x, clipRight - x});
   const int firstRow = std::max(0, -y);
   const int endRow = std::min(bitmap.height, image.height - y);
   if (firstColumn >= endColumn) return;
@@ -129,6 +129,18 @@ void LabelRenderer::draw(ClientImage& image, std::string_view text, int x, int y
     uint32_t* dst = image.pixels.data() + std::size_t(y + r) * image.width + x;
     std::copy(src + firstColumn, src + endColumn, dst + firstColumn);
   }
+}
+
+int LabelRenderer::draw(ClientImage& image, std::string_view text, int x, int y) {
+  if (!font_) return 0;
+  auto it = cache_.find(text);
+  if (it == cache_.end()) {
+    std::string key(text);
+    Bitmap bitmap = render(key);
+    it = cache_.emplace(std::move(key), std::move(bitmap)).first;
+  }
+  blit(image, it->second, x, y, 0, image.width);
+  return it->second.width;
 }
 
 }  // namespace orlesk::shell

@@ -13,9 +13,11 @@
 #include "shell/app.h"
 #include "shell/bench.h"
 #include "shell/headless.h"
+#include "shell/key_help.h"
 #include "shell/label.h"
 #include "shell/script.h"
 #include "shell/sdl_window.h"
+#include "shell/sheet.h"
 #include "shell/window_platform.h"
 
 namespace {
@@ -53,8 +55,8 @@ void openLabel(LabelRenderer& label) {
 
 int runWindow(StartOptions start, bool screenGiven) {
   std::string error;
-  if (!screenGiven &&
-      !SdlWindow::primaryDisplaySize(start.screenWidth, start.screenHeight, &error)) {
+  SdlWindow window;
+  if (!screenGiven && !window.primaryDisplaySize(start.screenWidth, start.screenHeight, &error)) {
     std::fprintf(stderr, "orlesk: cannot measure the screen: %s\n", error.c_str());
     return 1;
   }
@@ -63,7 +65,6 @@ int runWindow(StartOptions start, bool screenGiven) {
                  start.screenHeight, kMinWidth, kMinHeight);
     return 2;
   }
-  SdlWindow window;
   if (!window.open(start.screenWidth, start.screenHeight - 100 + 30, &error)) {
     std::fprintf(stderr, "orlesk: cannot open the window: %s\n", error.c_str());
     return 1;
@@ -100,11 +101,12 @@ int runHeadless(const StartOptions& start, const std::string& scriptPath) {
 
 int main(int argc, char** argv) {
   CLI::App cli{"orlesk: a software 3D rendering test bench", "orlesk"};
-  std::string screen, scriptPath, modes, model;
+  std::string screen, scriptPath, modes, model, sheet;
   std::string seed;
   long frames = 200;
   bool headless = false, bench = false, csv = false;
   cli.set_version_flag("--version", std::string("orlesk ") + ORLESK_VERSION);
+  cli.footer(kKeyHelp);
   cli.add_option("--screen", screen, "Screen size WxH (at least 640x480)");
   cli.add_option("--seed", seed, "Every time-stamp read yields N, N+1, ... (mod 65536)");
   cli.add_flag("--headless", headless, "Run without a display, replaying a script");
@@ -113,6 +115,7 @@ int main(int argc, char** argv) {
   cli.add_option("--frames", frames, "Frames per mode for --bench")->check(CLI::PositiveNumber);
   cli.add_option("--modes", modes, "Comma-separated modes for --bench (default: all that draw)");
   cli.add_flag("--csv", csv, "Print the --bench results as a table");
+  cli.add_option("--sheet", sheet, "Write a PNG of all fourteen modes at one angle, headless");
   cli.add_option("MODEL", model, "A 3DS or ASC model file (default: ask)");
   try {
     cli.parse(argc, argv);
@@ -151,6 +154,13 @@ int main(int argc, char** argv) {
   if (!model.empty()) start.modelPath = model;
 
   try {
+    if (!sheet.empty()) {
+      if (!start.modelPath) {
+        std::fprintf(stderr, "orlesk: --sheet needs a MODEL\n");
+        return 2;
+      }
+      return runSheet({start, sheet});
+    }
     if (bench) {
       BenchOptions options;
       options.start = start;

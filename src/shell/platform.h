@@ -11,7 +11,7 @@
 namespace orlesk::shell {
 
 struct ClientImage;
-struct FileFilter;
+struct FileDialog;
 class App;
 
 enum class Take { None, Message, EndOfInput };
@@ -29,8 +29,11 @@ class Platform {
   virtual std::optional<int> betweenFrames(App& /*app*/) { return std::nullopt; }
   virtual Take takeMessage(Message& out) = 0;
   // A modal open-file dialog; nullopt on cancel.
-  virtual std::optional<std::string> openFile(const std::vector<FileFilter>& filters,
+  virtual std::optional<std::string> openFile(const FileDialog& dialog,
                                               const std::string& startPath) = 0;
+  // Seconds on a steady clock, for the status line's frame time; none where
+  // pictures must repeat exactly (headless).
+  virtual std::optional<double> clockSeconds() { return std::nullopt; }
   // A modal error message owned by the window.
   virtual void showError(const std::string& text) = 0;
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "shell/input_mapping.h"
 
@@ -13,11 +14,19 @@ namespace {
 // The message box's title when none is given: the platform's default one.
 constexpr const char* kErrorCaption = "Error";
 
-bool hasDisplay() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x11 && *x11) || (wayland && *wayland);
+std::string_view environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
 }
+
+bool hasDisplay() {
+  return !environment("DISPLAY").empty() || !environment("WAYLAND_DISPLAY").empty();
+}
+
+// A display server under load refuses some connections made in quick
+// succession; a later attempt gets through. The waits add up to about a
+// second.
+constexpr int kRetryDelaysMs[] = {20, 40, 80, 120, 160, 200, 200, 200};
 
 void showBox(SDL_Window* owner, const std::string& text) {
   // Without a display some box back-ends fail yet report success, so the
@@ -38,21 +47,54 @@ SdlWindow::~SdlWindow() {
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool SdlWindow::primaryDisplaySize(int& width, int& height, std::string* error) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    setError(error, "cannot start the video system");
+bool SdlWindow::startVideo(std::string* error) {
+  if (videoStarted_) return true;
+  // Only the configured display servers are tried, so that a refused
+  // connection is not mistaken for a machine without a display (the window
+  // library would fall back to an invisible driver). SDL_VIDEODRIVER set by
+  // the user still takes precedence over this hint.
+  std::string drivers;
+  if (!environment("DISPLAY").empty()) drivers = "x11";
+  if (!environment("WAYLAND_DISPLAY").empty()) drivers += drivers.empty() ? "wayland" : ",wayland";
+  const bool userDriver = !environment("SDL_VIDEODRIVER").empty();
+  if (drivers.empty() && !userDriver) {
+    if (error)
+      *error = "no display configured: neither DISPLAY nor WAYLAND_DISPLAY is set (try --headless)";
     return false;
   }
-  SDL_Rect bounds{};
-  const bool ok = SDL_GetDisplayBounds(0, &bounds) == 0;
-  if (ok) {
-    width = bounds.w;
-    height = bounds.h;
-  } else {
-    setError(error, "cannot read the size of the primary display");
+  if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  for (std::size_t attempt = 0;; ++attempt) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) break;
+    if (attempt == std::size(kRetryDelaysMs)) {
+      if (error) {
+        std::string where;
+        if (!environment("DISPLAY").empty())
+          where = "DISPLAY=" + std::string(environment("DISPLAY"));
+        if (!environment("WAYLAND_DISPLAY").empty())
+          where += (where.empty() ? "WAYLAND_DISPLAY=" : ", WAYLAND_DISPLAY=") +
+                   std::string(environment("WAYLAND_DISPLAY"));
+        if (where.empty()) where = "SDL_VIDEODRIVER=" + std::string(environment("SDL_VIDEODRIVER"));
+        *error = "the display (" + where + ") refused the connection, " +
+                 std::to_string(attempt + 1) + " attempts in about a second: " + SDL_GetError();
+      }
+      return false;
+    }
+    SDL_Delay(Uint32(kRetryDelaysMs[attempt]));
   }
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return ok;
+  videoStarted_ = true;
+  return true;
+}
+
+bool SdlWindow::primaryDisplaySize(int& width, int& height, std::string* error) {
+  if (!startVideo(error)) return false;
+  SDL_Rect bounds{};
+  if (SDL_GetDisplayBounds(0, &bounds) != 0) {
+    setError(error, "cannot read the size of the primary display");
+    return false;
+  }
+  width = bounds.w;
+  height = bounds.h;
+  return true;
 }
 
 bool SdlWindow::open(int clientWidth, int clientHeight, std::string* error) {
@@ -64,13 +106,7 @@ bool SdlWindow::open(int clientWidth, int clientHeight, std::string* error) {
   // outside it is never reported. And the surface is plain memory, no vsync.
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (!videoStarted_) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      setError(error, "cannot start the video system");
-      return false;
-    }
-    videoStarted_ = true;
-  }
+  if (!startVideo(error)) return false;
   // A window nobody can see would turn forever with no way to press Esc.
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {

@@ -18,8 +18,9 @@ class SdlWindow {
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
-  // Pixel size of display 0.
-  static bool primaryDisplaySize(int& width, int& height, std::string* error);
+  // Pixel size of display 0. Connects to the display, and open() then uses
+  // the same connection.
+  bool primaryDisplaySize(int& width, int& height, std::string* error);
 
   // Title "Orlesk SSE2", client area exactly clientWidth x clientHeight at
   // the screen's top-left corner, fixed size, shown. Only one open per object.
@@ -36,6 +37,8 @@ class SdlWindow {
   static void showErrorWithoutWindow(const std::string& text);
 
  private:
+  bool startVideo(std::string* error);
+
   SDL_Window* window_ = nullptr;
   bool videoStarted_ = false;
 };

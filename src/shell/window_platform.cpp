@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "shell/client_image.h"
@@ -17,14 +18,18 @@ Take WindowPlatform::takeMessage(Message& out) {
   return window_.pollMessage(out) ? Take::Message : Take::None;
 }
 
-std::optional<std::string> WindowPlatform::openFile(const std::vector<FileFilter>& filters,
+std::optional<std::string> WindowPlatform::openFile(const FileDialog& dialog,
                                                     const std::string& startPath) {
   std::string error;
-  auto chosen = runOpenFileDialog(filters, startPath, &error);
+  auto chosen = runOpenFileDialog(dialog, startPath, &error);
   if (!chosen && !error.empty()) std::fprintf(stderr, "orlesk: %s\n", error.c_str());
   return chosen;
 }
 
 void WindowPlatform::showError(const std::string& text) { window_.showError(text); }
+
+std::optional<double> WindowPlatform::clockSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 }  // namespace orlesk::shell

@@ -12,9 +12,10 @@ class WindowPlatform : public Platform {
   void present(const ClientImage& image) override;
   void pause() override;
   Take takeMessage(Message& out) override;
-  std::optional<std::string> openFile(const std::vector<FileFilter>& filters,
+  std::optional<std::string> openFile(const FileDialog& dialog,
                                       const std::string& startPath) override;
   void showError(const std::string& text) override;
+  std::optional<double> clockSeconds() override;
 
  private:
   SdlWindow& window_;

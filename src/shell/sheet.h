@@ -1,0 +1,56 @@
+// orlesk --sheet: one picture of all fourteen modes at one angle, with the
+// light and environment maps, for comparing the modes at a glance.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "shell/app.h"
+#include "shell/client_image.h"
+
+namespace orlesk::shell {
+
+struct SheetOptions {
+  StartOptions start;
+  std::string file;  // the PNG to write
+};
+
+// The angle every mode is drawn at: a turn about two axes shows three faces
+// of a box. The headless runner reaches it with "frames 39", "key F12",
+// "frames 23", "key F11".
+inline constexpr std::array<uint32_t, 3> kSheetAngle{40, 24, 0};
+inline constexpr int kSheetFrames = 25;  // frames timed per mode
+// Zoomed out as three F4 presses do, so that a fitted model shows whole.
+inline constexpr int kSheetZoomOuts = 3;
+
+// 4 x 4 cells: tiles 0 to 13 hold modes 0 to 13, tile 14 the light map and
+// tile 15 the environment map. Each tile pixel is the box average of a
+// factor x factor block of the source: every channel (sum + n / 2) / n over
+// the n = factor^2 pixels, columns and rows that do not fill a block dropped.
+struct SheetLayout {
+  static constexpr int kColumns = 4, kRows = 4;
+  static constexpr int kGap = 8;
+  static constexpr int kCaptionHeight = 40;  // two lines of the label font
+  static constexpr int kWidestTile = 256;
+
+  int factor = 1;  // for the view: the smallest that keeps a tile within kWidestTile
+  int tileWidth = 0, tileHeight = 0;
+  int width = 0, height = 0;
+
+  int tileX(int i) const { return kGap + (i % kColumns) * (tileWidth + kGap); }
+  int tileY(int i) const { return kGap + (i / kColumns) * (tileHeight + kCaptionHeight + kGap); }
+  // The map tiles: the map scaled by this factor, centred in the tile.
+  int mapFactor() const;
+};
+
+SheetLayout sheetLayout(int screenWidth, int viewHeight);
+
+// Box-averages the top-left (w / factor) x (h / factor) blocks of a source of
+// 32-bit pixels (the fourth byte ignored) into dst at (x, y).
+void boxScale(const uint32_t* source, int pitch, int w, int h, int factor, ClientImage& dst, int x,
+              int y);
+
+int runSheet(const SheetOptions& options);
+
+}  // namespace orlesk::shell

@@ -1,0 +1,179 @@
+#include "shell/status.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace orlesk::shell {
+namespace {
+
+constexpr std::string_view kSourceNames[] = {
+    "model file", "built-in object", "tetrahedron", "revolved", "tube", "tube and revolved"};
+constexpr std::string_view kTexCoordNames[] = {"x-y planar mapping", "y-z planar mapping",
+                                               "z-y planar mapping", "spherical mapping"};
+constexpr std::string_view kTexCoordShort[] = {"x-y map", "y-z map", "z-y map", "spherical map"};
+constexpr std::string_view kBumpNames[] = {"noise bumps", "bumps from the texture"};
+constexpr std::string_view kBumpShort[] = {"noise bumps", "texture bumps"};
+constexpr std::string_view kTextureNames[] = {"stripes texture", "xor texture", "white texture"};
+constexpr std::string_view kTextureShort[] = {"stripes", "xor", "white"};
+
+template <std::size_t N>
+std::string_view pick(const std::string_view (&names)[N], int i) {
+  return i >= 0 && std::size_t(i) < N ? names[i] : std::string_view("unknown");
+}
+
+// U+00B7, the middle dot, between the parts.
+constexpr std::string_view kSeparator = "  \xC2\xB7  ";
+constexpr std::string_view kCompactSeparator = " \xC2\xB7 ";
+
+void appendCount(std::string& out, unsigned n, const char* one, const char* many) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%u %s", n, n == 1 ? one : many);
+  out += buffer;
+}
+
+}  // namespace
+
+std::string_view meshSourceName(int meshSource) { return pick(kSourceNames, meshSource); }
+std::string_view texCoordKindName(int kind) { return pick(kTexCoordNames, kind); }
+std::string_view bumpKindName(int kind) { return pick(kBumpNames, kind); }
+std::string_view textureKindName(int kind) { return pick(kTextureNames, kind); }
+
+void writeStatusText(std::string& out, const Scene& s, const StatusNames& names,
+                     std::optional<double> frameMs, bool compact) {
+  const std::string_view separator = compact ? kCompactSeparator : kSeparator;
+  out.clear();
+  if (frameMs && *frameMs > 0) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, compact ? "%.1f ms %.0f fps" : "%.2f ms, %.0f fps",
+                  *frameMs, 1000.0 / *frameMs);
+    out += buffer;
+    out += separator;
+  }
+  if (s.MeshSource == 0 && !names.modelFile.empty())
+    out += names.modelFile;
+  else
+    out += meshSourceName(s.MeshSource);
+  out += separator;
+  appendCount(out, s.vertexCount, "vertex", "vertices");
+  out += ", ";
+  appendCount(out, s.faceCount, "face", "faces");
+  out += separator;
+  out += (compact ? pick(kTexCoordShort, s.texCoordKind) : texCoordKindName(s.texCoordKind));
+  out += separator;
+  out += (compact ? pick(kBumpShort, s.bumpKind) : bumpKindName(s.bumpKind));
+  out += separator;
+  if (!names.rawTexture.empty()) {
+    out += names.rawTexture;
+    if (!compact) out += " texture";
+  } else {
+    out += (compact ? pick(kTextureShort, s.textureKind) : textureKindName(s.textureKind));
+  }
+  if (s.trailMode) {
+    out += separator;
+    out += "trail";
+  }
+  if (s.autoRotateStep == 0) {
+    out += separator;
+    out += "stopped";
+  }
+}
+
+std::string statusText(const Scene& scene, const StatusNames& names, std::optional<double> frameMs,
+                       bool compact) {
+  std::string text;
+  writeStatusText(text, scene, names, frameMs, compact);
+  return text;
+}
+
+void FrameClock::frameEnded(double seconds) {
+  ends_[next_] = seconds;
+  next_ = (next_ + 1) % ends_.size();
+  count_ = std::min(count_ + 1, ends_.size());
+}
+
+std::optional<double> FrameClock::smoothedMs() const {
+  if (count_ < 2) return std::nullopt;
+  const std::size_t n = ends_.size();
+  const std::size_t newest = (next_ + n - 1) % n;
+  const double last = ends_[newest];
+  std::size_t intervals = 1;
+  while (intervals + 1 < count_ && last - ends_[(newest + n - intervals - 1) % n] <= 0.5)
+    ++intervals;
+  const double first = ends_[(newest + n - intervals) % n];
+  return (last - first) * 1000.0 / double(intervals);
+}
+
+void StatusLine::confirm(std::string text, std::optional<double> now) {
+  confirmation_ = std::move(text);
+  if (now)
+    confirmUntil_ = *now + kConfirmSeconds;
+  else
+    confirmFramesLeft_ = kConfirmFrames;
+  lastRefresh_.reset();
+}
+
+void StatusLine::draw(ClientImage& image, LabelRenderer& label, const Scene& scene,
+                      const StatusNames& names, std::optional<double> now, int labelRight) {
+  if (!label.isOpen() || image.pixels.size() < std::size_t(image.width) * std::size_t(image.height))
+    return;
+  if (now) clock_.frameEnded(*now);
+
+  // The strip's columns the status may use: right of the mode label, and
+  // left of the profile panel where the panel reaches up into the text rows.
+  const int left = labelRight + kGap;
+  int right = image.width - kMargin;
+  if (scene.MeshSource >= 3 && int(scene.viewHeight) - 370 < kTop + label.lineHeight())
+    right = std::min(right, int(scene.screenWidth) - kPanelSize);
+
+  bool confirming = false;
+  if (!confirmation_.empty()) {
+    confirming = now ? *now < confirmUntil_ : confirmFramesLeft_-- > 0;
+    if (!confirming) {
+      confirmation_.clear();
+      lastRefresh_.reset();
+    }
+  }
+  if (!now || !lastRefresh_ || *now - *lastRefresh_ >= kRefreshSeconds) {
+    lastRefresh_ = now;
+    const std::string* chosen = &confirmation_;
+    if (!confirming) {
+      const std::optional<double> ms = now ? clock_.smoothedMs() : std::nullopt;
+      writeStatusText(wanted_, scene, names, ms);
+      // Measured only when the text or the room changes: headless runs
+      // refresh every frame.
+      if (wanted_ != measured_ || right - left != measuredRoom_) {
+        measured_ = wanted_;
+        measuredRoom_ = right - left;
+        tooWide_ = label.textWidth(wanted_) > measuredRoom_;
+      }
+      chosen = &wanted_;
+      if (tooWide_) {
+        writeStatusText(compact_, scene, names, ms, true);
+        chosen = &compact_;
+      }
+    }
+    if (*chosen != shown_) {
+      shown_ = *chosen;
+      bitmap_ = label.render(shown_);
+    }
+  }
+
+  const int x = std::max(left, right - bitmap_.width);
+  const int end = std::max(x, std::min(x + bitmap_.width, right));
+  // Where a longer text stood before, the strip shows its background again.
+  const int bottom = std::min(image.height, kTop + label.lineHeight());
+  auto restore = [&](int from, int to) {
+    from = std::max(from, left);
+    to = std::min({to, right, image.width});
+    for (int y = kTop; y < bottom && from < to; ++y)
+      std::fill_n(image.pixels.begin() + std::ptrdiff_t(y) * image.width + from, to - from,
+                  image.stripBackground);
+  };
+  restore(shownLeft_, std::min(shownRight_, x));
+  restore(std::max(shownLeft_, end), shownRight_);
+  LabelRenderer::blit(image, bitmap_, x, kTop, left, right);
+  shownLeft_ = x;
+  shownRight_ = end;
+}
+
+}  // namespace orlesk::shell

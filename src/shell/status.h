@@ -1,0 +1,84 @@
+// The status line: right-aligned in the label strip, it names what is shown
+// (mesh source, counts, mapping, bump and texture kinds, trail, rotation) and,
+// in the window, how long a frame takes.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "scene/store.h"
+#include "shell/client_image.h"
+#include "shell/label.h"
+
+namespace orlesk::shell {
+
+// What the status line names beyond the scene: the files in use.
+struct StatusNames {
+  std::string modelFile;   // the file name of mesh source 0
+  std::string rawTexture;  // while a loaded RAW texture is shown; else empty
+};
+
+std::string_view meshSourceName(int meshSource);      // 1 to 5; 0 is the file
+std::string_view texCoordKindName(int texCoordKind);  // "x-y planar mapping", ...
+std::string_view bumpKindName(int bumpKind);
+std::string_view textureKindName(int textureKind);
+
+// The status text for the scene; frameMs is the smoothed frame time, none in
+// headless runs. The compact form says the same in fewer pixels. Writes into
+// `out`, reusing its storage.
+void writeStatusText(std::string& out, const Scene& scene, const StatusNames& names,
+                     std::optional<double> frameMs, bool compact = false);
+std::string statusText(const Scene& scene, const StatusNames& names, std::optional<double> frameMs,
+                       bool compact = false);
+
+// Mean time between frames over those that ended in the last half second
+// (at least the last one), from the times the frames ended.
+class FrameClock {
+ public:
+  void frameEnded(double seconds);
+  std::optional<double> smoothedMs() const;
+
+ private:
+  // Every frame pauses 2 ms, so half a second holds at most 250 of them.
+  std::array<double, 512> ends_{};
+  std::size_t count_ = 0;  // stored, up to ends_.size()
+  std::size_t next_ = 0;   // where the next end goes
+};
+
+class StatusLine {
+ public:
+  static constexpr double kRefreshSeconds = 0.25;  // at most four updates a second
+  static constexpr double kConfirmSeconds = 2.0;
+  // Without a clock (headless) a confirmation lasts this many frames.
+  static constexpr int kConfirmFrames = 120;
+  static constexpr int kTop = 10;
+  static constexpr int kGap = 20;     // after the mode label
+  static constexpr int kMargin = 10;  // before the right edge
+
+  // Once per frame, after the mode label whose box ends at labelRight. `now`
+  // is a steady clock in seconds, none in headless runs: then the text carries
+  // no timing and is refreshed every frame, so pictures repeat exactly.
+  void draw(ClientImage& image, LabelRenderer& label, const Scene& scene, const StatusNames& names,
+            std::optional<double> now, int labelRight);
+
+  // Shows `text` in place of the status for two seconds from now.
+  void confirm(std::string text, std::optional<double> now);
+
+  const std::string& text() const { return shown_; }
+
+ private:
+  FrameClock clock_;
+  std::optional<double> lastRefresh_;
+  std::string confirmation_;
+  double confirmUntil_ = 0;
+  int confirmFramesLeft_ = 0;
+  std::string wanted_, compact_, shown_, measured_;
+  int measuredRoom_ = 0;
+  bool tooWide_ = false;
+  LabelRenderer::Bitmap bitmap_;
+  int shownLeft_ = 0, shownRight_ = 0;  // columns the drawn box covers
+};
+
+}  // namespace orlesk::shell

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Under a virtual X server started with -maxclients 64: while idle clients
+# fill every slot the server refuses the window's connection; once they go,
+# within half a second, the window must still start.
+set -uo pipefail
+orlesk="$1"; model="$2"
+work="$(mktemp -d)"
+holders=()
+trap 'kill "${holders[@]}" 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 1 70); do
+  xdotool search --sync --name 'no window has this name' >/dev/null 2>&1 &
+  holders+=($!)
+done
+sleep 1.5
+if xdotool getdisplaygeometry >/dev/null 2>&1; then
+  echo "the server still takes connections: the test cannot fill it"
+  exit 1
+fi
+"$orlesk" --screen 640x480 "$model" 2>"$work/err" &
+pid=$!
+sleep 0.4
+kill "${holders[@]}" 2>/dev/null
+wait "${holders[@]}" 2>/dev/null
+shown=""
+for _ in $(seq 1 100); do
+  if xdotool search --onlyvisible --pid "$pid" --name 'Orlesk SSE2' >/dev/null 2>&1; then
+    shown=1
+    break
+  fi
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.05
+done
+if [ -z "$shown" ]; then
+  kill "$pid" 2>/dev/null
+  wait "$pid"
+  echo "no window after a refused connection (exit code $?):"
+  cat "$work/err"
+  exit 1
+fi
+kill -TERM "$pid"
+wait "$pid"
+code=$?
+[ "$code" -eq 0 ] || { echo "the window ended with $code"; cat "$work/err"; exit 1; }
+echo "the window started after its first connections were refused"
