@@ -18,8 +18,9 @@ constexpr int kWidth = 1280, kHeight = 1024, kViewHeight = kHeight - 100;
 struct Face {
   ScreenPoint p[3];
   int16_t z[3];
+  float zf[3];
   ColourCorner c[3];
-  CoordPair t[3];
+  CoordPair t[3], e[3];
 };
 
 const std::vector<Face>& faces() {
@@ -33,8 +34,10 @@ const std::vector<Face>& faces() {
       for (int k = 0; k < 3; ++k) {
         f.p[k] = makeScreenPoint(int16_t(cx + in(-size, size)), int16_t(cy + in(-size, size)));
         f.z[k] = int16_t(in(500, 1500));
+        f.zf[k] = float(f.z[k]) + float(in(0, 255)) / 256;
         f.c[k] = {uint16_t(in(0, 255)), uint16_t(in(0, 255)), uint16_t(in(0, 255)), f.z[k]};
         f.t[k] = makeCoordPair(uint16_t(in(0, 511)), uint16_t(in(0, 511)));
+        f.e[k] = makeCoordPair(uint16_t(in(0, 510)), uint16_t(in(0, 510)));
       }
     }
     return out;
@@ -42,43 +45,95 @@ const std::vector<Face>& faces() {
   return set;
 }
 
+// A texture-like map for every 32-bit map and gentle heights for the bump map.
+struct Maps {
+  std::vector<uint32_t> map = std::vector<uint32_t>(512 * 512);
+  std::vector<uint8_t> bump = std::vector<uint8_t>(512 * 512);
+  Maps() {
+    for (std::size_t i = 0; i < map.size(); ++i) map[i] = uint32_t(i * 2654435761u);
+    for (std::size_t i = 0; i < bump.size(); ++i) bump[i] = uint8_t((i * 7 + (i >> 9) * 3) % 32);
+  }
+};
+
 template <class Draw>
-void run(benchmark::State& state, Draw draw) {
+void run(benchmark::State& state, Draw draw, uint32_t depthClear = uint32_t(kClearedFixedDepth)) {
   std::vector<uint32_t> frame(std::size_t(kWidth) * kHeight), depth(frame.size());
-  std::vector<uint32_t> map(512 * 512);
-  for (std::size_t i = 0; i < map.size(); ++i) map[i] = uint32_t(i * 2654435761u);
+  const Maps maps;
   const Target target{frame.data(), depth.data(), kWidth, kViewHeight};
   for (auto _ : state) {
     state.PauseTiming();
-    std::fill(depth.begin(), depth.end(), uint32_t(kClearedFixedDepth));
+    std::fill(depth.begin(), depth.end(), depthClear);
     state.ResumeTiming();
-    for (const Face& f : faces()) draw(f, map.data(), target);
+    for (const Face& f : faces()) draw(f, maps, target);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(faces().size()));
 }
 
 void BM_FlatTriangle(benchmark::State& state) {
-  run(state, [](const Face& f, Map, const Target& t) {
+  run(state, [](const Face& f, const Maps&, const Target& t) {
     fillFlatTriangle(f.p[0], f.p[1], f.p[2], f.z[0], f.z[1], f.z[2], 0x336699, t);
   });
 }
 
 void BM_GouraudTriangle(benchmark::State& state) {
-  run(state, [](const Face& f, Map, const Target& t) {
+  run(state, [](const Face& f, const Maps&, const Target& t) {
     fillGouraudTriangle(f.p[0], f.p[1], f.p[2], f.c[0], f.c[1], f.c[2], t);
   });
 }
 
 void BM_TexturedTriangle(benchmark::State& state) {
-  run(state, [](const Face& f, Map map, const Target& t) {
+  run(state, [](const Face& f, const Maps& m, const Target& t) {
     fillTexturedTriangle(f.p[0], f.p[1], f.p[2], f.t[0], f.t[1], f.t[2], f.z[0], f.z[1], f.z[2],
-                         map, t);
+                         m.map.data(), t);
   });
+}
+
+void BM_BumpTriangle(benchmark::State& state) {
+  run(state, [](const Face& f, const Maps& m, const Target& t) {
+    fillBumpTriangle(f.p[0], f.p[1], f.p[2], f.t[0], f.t[1], f.t[2], f.e[0], f.e[1], f.e[2], f.z[0],
+                     f.z[1], f.z[2], m.map.data(), m.bump.data(), t);
+  });
+}
+
+void BM_GouraudTexturedTriangle(benchmark::State& state) {
+  run(state, [](const Face& f, const Maps& m, const Target& t) {
+    fillGouraudTexturedTriangle(f.p[0], f.p[1], f.p[2], f.c[0], f.c[1], f.c[2], f.t[0], f.t[1],
+                                f.t[2], m.map.data(), t);
+  });
+}
+
+void BM_DoubleTexturedTriangle(benchmark::State& state) {
+  run(state, [](const Face& f, const Maps& m, const Target& t) {
+    fillDoubleTexturedTriangle(f.p[0], f.p[1], f.p[2], f.t[0], f.t[1], f.t[2], f.e[0], f.e[1],
+                               f.e[2], f.z[0], f.z[1], f.z[2], m.map.data(), m.map.data(), t);
+  });
+}
+
+void BM_BumpTexturedTriangle(benchmark::State& state) {
+  run(state, [](const Face& f, const Maps& m, const Target& t) {
+    fillBumpTexturedTriangle(f.p[0], f.p[1], f.p[2], f.t[0], f.t[1], f.t[2], f.e[0], f.e[1], f.e[2],
+                             f.z[0], f.z[1], f.z[2], m.map.data(), f.t[0], f.t[1], f.t[2],
+                             m.map.data(), m.bump.data(), t);
+  });
+}
+
+void BM_FlatTriangleFloatDepth(benchmark::State& state) {
+  run(
+      state,
+      [](const Face& f, const Maps&, const Target& t) {
+        fillFlatTriangleFloatDepth(f.p[0], f.p[1], f.p[2], f.zf[0], f.zf[1], f.zf[2], 0x336699, t);
+      },
+      0x45BB80CD);  // 6000.10009765625 as a float
 }
 
 BENCHMARK(BM_FlatTriangle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GouraudTriangle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TexturedTriangle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BumpTriangle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GouraudTexturedTriangle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DoubleTexturedTriangle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BumpTexturedTriangle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlatTriangleFloatDepth)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
