@@ -17,7 +17,8 @@
 // - `kGrouping`: groups of four then a tail, or one pixel at a time.
 // - `shade(values)`: the colour of a pixel that passed the depth test, from
 //   its attribute values; optionally `shade4(lanes)`, the same for a group
-//   of four as SSE2 lanes (without it the group shades lane by lane).
+//   of four as SSE2 lanes (without it the group shades lane by lane; a
+//   float `Value` always needs it).
 //
 // Single-precision depth is a float `Value`: the few arithmetic helpers
 // have float overloads, and its groups of four follow their own lane rule
