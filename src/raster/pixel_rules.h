@@ -21,22 +21,19 @@ inline uint32_t texelAt(Map map, int32_t u, int32_t v) {
 }
 
 // Each byte of both colours multiplied and divided by 256, rounded down:
-// 255 times 255 gives 254, and a 0 in either gives 0.
-inline uint32_t modulate(uint32_t a, uint32_t b) {
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    out |= (((a >> shift) & 0xFF) * ((b >> shift) & 0xFF) >> 8) << shift;
-  }
-  return out;
-}
-
-// The same for four pixels: the 16 byte pairs as 16-bit products, shifted
-// down by 8 and packed back (no product exceeds 254 after the shift).
+// 255 times 255 gives 254, and a 0 in either gives 0. Four pixels at once:
+// the 16 byte pairs as 16-bit products, shifted down by 8 and packed back
+// (no product exceeds 254 after the shift).
 inline __m128i modulate4(__m128i a, __m128i b) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
   const __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
   return _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+}
+
+inline uint32_t modulate(uint32_t a, uint32_t b) {
+  return uint32_t(
+      _mm_cvtsi128_si32(modulate4(_mm_cvtsi32_si128(int32_t(a)), _mm_cvtsi32_si128(int32_t(b)))));
 }
 
 // The environment texel under a normal tilted by the bump map, or 0 (black,
