@@ -21,7 +21,7 @@ const std::vector<uint32_t>& indexMap() {
   }();
   return map;
 }
-uint32_t envAt(int row, int column) { return indexMap()[row * 512 + column]; }
+uint32_t indexTexel(int row, int column) { return indexMap()[row * 512 + column]; }
 
 const std::vector<uint32_t> kWhite(512 * 512, 0xFFFFFFFFu);
 
@@ -124,7 +124,7 @@ TEST(BumpFamily, TheTiltPicksAnEnvironmentTexelOrBlackThatStillTakesTheDepth) {
       TestTarget t;
       const CoordPair e = makeCoordPair(uint16_t(c.ex), uint16_t(c.ey));
       f.draw(t, sameAtEveryCorner(kFace, makeCoordPair(10, 20), e, 5), b);
-      const uint32_t colour = c.row < 0 ? 0u : f.expected(envAt(c.row, c.column));
+      const uint32_t colour = c.row < 0 ? 0u : f.expected(indexTexel(c.row, c.column));
       EXPECT_GT(expectUniform(t, colour, 5 * 256), 50);
       // A farther face drawn afterwards stays hidden, black pixels included.
       const std::vector<uint32_t> before = t.frame;
@@ -143,9 +143,9 @@ TEST(BumpFamily, TheEnvironmentPairEntersTransposedAgainstTheAffineModes) {
                        affine.target());
   fillDoubleTexturedTriangle(kFace[0], kFace[1], kFace[2], e, e, e, e, e, e, 0, 0, 0,
                              indexMap().data(), kWhite.data(), mixed.target());
-  EXPECT_GT(expectUniform(bump, envAt(100, 300), 0), 50);
-  EXPECT_GT(expectUniform(affine, envAt(300, 100), 0), 50);
-  EXPECT_GT(expectUniform(mixed, lessOne(envAt(300, 100)), 0), 50);
+  EXPECT_GT(expectUniform(bump, indexTexel(100, 300), 0), 50);
+  EXPECT_GT(expectUniform(affine, indexTexel(300, 100), 0), 50);
+  EXPECT_GT(expectUniform(mixed, lessOne(indexTexel(300, 100)), 0), 50);
 }
 
 TEST(BumpFamily, BumpNeighboursWrapLikeOneLongLine) {
@@ -175,7 +175,7 @@ TEST(BumpFamily, BumpNeighboursWrapLikeOneLongLine) {
              sameAtEveryCorner(kFace, makeCoordPair(uint16_t(c.u), uint16_t(c.v)),
                                makeCoordPair(100, 200), 0),
              b);
-      EXPECT_GT(expectUniform(t, f.expected(envAt(100 + c.sy, 200 + c.sx)), 0), 50);
+      EXPECT_GT(expectUniform(t, f.expected(indexTexel(100 + c.sy, 200 + c.sx)), 0), 50);
     }
   }
 }
@@ -210,22 +210,27 @@ TEST(BumpFamily, BumpPairsOffTheMapWrapThroughTheIndexMask) {
 
 // u runs from 0 to 256 down a vertical long edge of 256 rows; 255/256 of
 // its change per row leaves it at 254.0039 in row 255, where exact slopes
-// give 255. h(253, 0) = 140 makes sx = 40 at column 254 only.
+// give 255. h(253, 0) = 140 makes sx = 40 at column 254 only. The double
+// texture triangle shares the rule; there u picks the texel directly.
 TEST(BumpFamily, MapCoordinatesFallShortAlongAnEdge) {
   Heights b;
   b.set(253, 0, 140);
-  const auto in = [](ScreenPoint p, int u) { return In{p, makeCoordPair(uint16_t(u), 0), 0, 0}; };
+  const CoordPair e = makeCoordPair(100, 200);
+  const auto in = [&](ScreenPoint p, int u) { return In{p, makeCoordPair(uint16_t(u), 0), e, 0}; };
   const std::array<In, 3> face = {in(pt(0, 0), 0), in(pt(8, 256), 256), in(pt(0, 256), 256)};
   for (const BumpFiller& f : kFillers) {
     SCOPED_TRACE(f.name);
     TestTarget t(16, 260);
-    std::array<In, 3> c = face;
-    for (In& k : c) k.e = makeCoordPair(100, 200);
-    f.draw(t, c, b);
-    EXPECT_EQ(t.pixel(0, 255), f.expected(envAt(100, 240)));
+    f.draw(t, face, b);
+    EXPECT_EQ(t.pixel(0, 255), f.expected(indexTexel(100, 240)));
     EXPECT_EQ(t.pixel(0, 0), kBackground);  // the single top corner's row is empty
-    EXPECT_EQ(t.pixel(0, 40), f.expected(envAt(100, 200)));  // u = 39.84: no tilt
+    EXPECT_EQ(t.pixel(0, 40), f.expected(indexTexel(100, 200)));  // u = 39.84: no tilt
   }
+  TestTarget t(16, 260);
+  fillDoubleTexturedTriangle(face[0].p, face[1].p, face[2].p, face[0].t, face[1].t, face[2].t, e, e,
+                             e, 0, 0, 0, kWhite.data(), indexMap().data(), t.target());
+  EXPECT_EQ(t.pixel(0, 255), lessOne(indexTexel(0, 254)));
+  EXPECT_EQ(t.pixel(0, 40), lessOne(indexTexel(0, 39)));
 }
 
 // The long edge from (0, 0) to (256, 256): exact slopes put it at x = 255 in
