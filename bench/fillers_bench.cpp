@@ -45,83 +45,84 @@ const std::vector<Face>& faces() {
   return set;
 }
 
-// A texture-like map for every 32-bit map and gentle heights for the bump map.
-struct Maps {
-  std::vector<uint32_t> map = std::vector<uint32_t>(512 * 512);
-  std::vector<uint8_t> bump = std::vector<uint8_t>(512 * 512);
-  Maps() {
-    for (std::size_t i = 0; i < map.size(); ++i) map[i] = uint32_t(i * 2654435761u);
-    for (std::size_t i = 0; i < bump.size(); ++i) bump[i] = uint8_t((i * 7 + (i >> 9) * 3) % 32);
-  }
-};
+// Gentle heights for the bump map; every 32-bit map is the one `run` hands over.
+const std::vector<uint8_t>& bumpHeights() {
+  static const std::vector<uint8_t> heights = [] {
+    std::vector<uint8_t> h(512 * 512);
+    for (std::size_t i = 0; i < h.size(); ++i) h[i] = uint8_t((i * 7 + (i >> 9) * 3) % 32);
+    return h;
+  }();
+  return heights;
+}
 
 template <class Draw>
 void run(benchmark::State& state, Draw draw, uint32_t depthClear = uint32_t(kClearedFixedDepth)) {
   std::vector<uint32_t> frame(std::size_t(kWidth) * kHeight), depth(frame.size());
-  const Maps maps;
+  std::vector<uint32_t> map(512 * 512);
+  for (std::size_t i = 0; i < map.size(); ++i) map[i] = uint32_t(i * 2654435761u);
   const Target target{frame.data(), depth.data(), kWidth, kViewHeight};
   for (auto _ : state) {
     state.PauseTiming();
     std::fill(depth.begin(), depth.end(), depthClear);
     state.ResumeTiming();
-    for (const Face& f : faces()) draw(f, maps, target);
+    for (const Face& f : faces()) draw(f, map.data(), target);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(faces().size()));
 }
 
 void BM_FlatTriangle(benchmark::State& state) {
-  run(state, [](const Face& f, const Maps&, const Target& t) {
+  run(state, [](const Face& f, Map, const Target& t) {
     fillFlatTriangle(f.p[0], f.p[1], f.p[2], f.z[0], f.z[1], f.z[2], 0x336699, t);
   });
 }
 
 void BM_GouraudTriangle(benchmark::State& state) {
-  run(state, [](const Face& f, const Maps&, const Target& t) {
+  run(state, [](const Face& f, Map, const Target& t) {
     fillGouraudTriangle(f.p[0], f.p[1], f.p[2], f.c[0], f.c[1], f.c[2], t);
   });
 }
 
 void BM_TexturedTriangle(benchmark::State& state) {
-  run(state, [](const Face& f, const Maps& m, const Target& t) {
+  run(state, [](const Face& f, Map map, const Target& t) {
     fillTexturedTriangle(f.p[0], f.p[1], f.p[2], f.t[0], f.t[1], f.t[2], f.z[0], f.z[1], f.z[2],
-                         m.map.data(), t);
+                         map, t);
   });
 }
 
 void BM_BumpTriangle(benchmark::State& state) {
-  run(state, [](const Face& f, const Maps& m, const Target& t) {
+  run(state, [](const Face& f, Map map, const Target& t) {
     fillBumpTriangle(f.p[0], f.p[1], f.p[2], f.t[0], f.t[1], f.t[2], f.e[0], f.e[1], f.e[2], f.z[0],
-                     f.z[1], f.z[2], m.map.data(), m.bump.data(), t);
+                     f.z[1], f.z[2], map, bumpHeights().data(), t);
   });
 }
 
 void BM_GouraudTexturedTriangle(benchmark::State& state) {
-  run(state, [](const Face& f, const Maps& m, const Target& t) {
+  run(state, [](const Face& f, Map map, const Target& t) {
     fillGouraudTexturedTriangle(f.p[0], f.p[1], f.p[2], f.c[0], f.c[1], f.c[2], f.t[0], f.t[1],
-                                f.t[2], m.map.data(), t);
+                                f.t[2], map, t);
   });
 }
 
 void BM_DoubleTexturedTriangle(benchmark::State& state) {
-  run(state, [](const Face& f, const Maps& m, const Target& t) {
+  run(state, [](const Face& f, Map map, const Target& t) {
     fillDoubleTexturedTriangle(f.p[0], f.p[1], f.p[2], f.t[0], f.t[1], f.t[2], f.e[0], f.e[1],
-                               f.e[2], f.z[0], f.z[1], f.z[2], m.map.data(), m.map.data(), t);
+                               f.e[2], f.z[0], f.z[1], f.z[2], map, map, t);
   });
 }
 
 void BM_BumpTexturedTriangle(benchmark::State& state) {
-  run(state, [](const Face& f, const Maps& m, const Target& t) {
+  run(state, [](const Face& f, Map map, const Target& t) {
     fillBumpTexturedTriangle(f.p[0], f.p[1], f.p[2], f.t[0], f.t[1], f.t[2], f.e[0], f.e[1], f.e[2],
-                             f.z[0], f.z[1], f.z[2], m.map.data(), f.t[0], f.t[1], f.t[2],
-                             m.map.data(), m.bump.data(), t);
+                             f.z[0], f.z[1], f.z[2], map, f.t[0], f.t[1], f.t[2], map,
+                             bumpHeights().data(), t);
   });
 }
 
 void BM_FlatTriangleFloatDepth(benchmark::State& state) {
   run(
       state,
-      [](const Face& f, const Maps&, const Target& t) {
+      [](const Face& f, Map, const Target& t) {
         fillFlatTriangleFloatDepth(f.p[0], f.p[1], f.p[2], f.zf[0], f.zf[1], f.zf[2], 0x336699, t);
       },
       0x45BB80CD);  // 6000.10009765625 as a float
