@@ -18,8 +18,9 @@ constexpr int kWidth = 1280, kHeight = 1024, kViewHeight = kHeight - 100;
 struct Face {
   ScreenPoint p[3];
   int16_t z[3];
+  float zf[3];
   ColourCorner c[3];
-  CoordPair t[3];
+  CoordPair t[3], e[3];
 };
 
 const std::vector<Face>& faces() {
@@ -33,8 +34,10 @@ const std::vector<Face>& faces() {
       for (int k = 0; k < 3; ++k) {
         f.p[k] = makeScreenPoint(int16_t(cx + in(-size, size)), int16_t(cy + in(-size, size)));
         f.z[k] = int16_t(in(500, 1500));
+        f.zf[k] = float(f.z[k]) + float(in(0, 255)) / 256;
         f.c[k] = {uint16_t(in(0, 255)), uint16_t(in(0, 255)), uint16_t(in(0, 255)), f.z[k]};
         f.t[k] = makeCoordPair(uint16_t(in(0, 511)), uint16_t(in(0, 511)));
+        f.e[k] = makeCoordPair(uint16_t(in(0, 510)), uint16_t(in(0, 510)));
       }
     }
     return out;
@@ -42,15 +45,25 @@ const std::vector<Face>& faces() {
   return set;
 }
 
+// Gentle heights for the bump map; every 32-bit map is the one `run` hands over.
+const std::vector<uint8_t>& bumpHeights() {
+  static const std::vector<uint8_t> heights = [] {
+    std::vector<uint8_t> h(512 * 512);
+    for (std::size_t i = 0; i < h.size(); ++i) h[i] = uint8_t((i * 7 + (i >> 9) * 3) % 32);
+    return h;
+  }();
+  return heights;
+}
+
 template <class Draw>
-void run(benchmark::State& state, Draw draw) {
+void run(benchmark::State& state, Draw draw, uint32_t depthClear = uint32_t(kClearedFixedDepth)) {
   std::vector<uint32_t> frame(std::size_t(kWidth) * kHeight), depth(frame.size());
   std::vector<uint32_t> map(512 * 512);
   for (std::size_t i = 0; i < map.size(); ++i) map[i] = uint32_t(i * 2654435761u);
   const Target target{frame.data(), depth.data(), kWidth, kViewHeight};
   for (auto _ : state) {
     state.PauseTiming();
-    std::fill(depth.begin(), depth.end(), uint32_t(kClearedFixedDepth));
+    std::fill(depth.begin(), depth.end(), depthClear);
     state.ResumeTiming();
     for (const Face& f : faces()) draw(f, map.data(), target);
     benchmark::ClobberMemory();
@@ -77,9 +90,52 @@ void BM_TexturedTriangle(benchmark::State& state) {
   });
 }
 
+void BM_BumpTriangle(benchmark::State& state) {
+  run(state, [](const Face& f, Map map, const Target& t) {
+    fillBumpTriangle(f.p[0], f.p[1], f.p[2], f.t[0], f.t[1], f.t[2], f.e[0], f.e[1], f.e[2], f.z[0],
+                     f.z[1], f.z[2], map, bumpHeights().data(), t);
+  });
+}
+
+void BM_GouraudTexturedTriangle(benchmark::State& state) {
+  run(state, [](const Face& f, Map map, const Target& t) {
+    fillGouraudTexturedTriangle(f.p[0], f.p[1], f.p[2], f.c[0], f.c[1], f.c[2], f.t[0], f.t[1],
+                                f.t[2], map, t);
+  });
+}
+
+void BM_DoubleTexturedTriangle(benchmark::State& state) {
+  run(state, [](const Face& f, Map map, const Target& t) {
+    fillDoubleTexturedTriangle(f.p[0], f.p[1], f.p[2], f.t[0], f.t[1], f.t[2], f.e[0], f.e[1],
+                               f.e[2], f.z[0], f.z[1], f.z[2], map, map, t);
+  });
+}
+
+void BM_BumpTexturedTriangle(benchmark::State& state) {
+  run(state, [](const Face& f, Map map, const Target& t) {
+    fillBumpTexturedTriangle(f.p[0], f.p[1], f.p[2], f.t[0], f.t[1], f.t[2], f.e[0], f.e[1], f.e[2],
+                             f.z[0], f.z[1], f.z[2], map, f.t[0], f.t[1], f.t[2], map,
+                             bumpHeights().data(), t);
+  });
+}
+
+void BM_FlatTriangleFloatDepth(benchmark::State& state) {
+  run(
+      state,
+      [](const Face& f, Map, const Target& t) {
+        fillFlatTriangleFloatDepth(f.p[0], f.p[1], f.p[2], f.zf[0], f.zf[1], f.zf[2], 0x336699, t);
+      },
+      0x45BB80CD);  // 6000.10009765625 as a float
+}
+
 BENCHMARK(BM_FlatTriangle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GouraudTriangle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TexturedTriangle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BumpTriangle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GouraudTexturedTriangle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DoubleTexturedTriangle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BumpTexturedTriangle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlatTriangleFloatDepth)->Unit(benchmark::kMicrosecond);
 
 // The lines take each face's first two corners, as the line modes do; ends
 // outside the view are refused by the lines themselves (and here, for the

@@ -3,6 +3,7 @@
 // triangles: frames and depths must be equal bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -34,17 +35,22 @@ class RandomFaces {
   int16_t z() { return int16_t(in(-40, 40)); }
   uint16_t channel() { return uint16_t(in(0, 255)); }
   uint16_t coordinate() { return uint16_t(in(0, 40) == 0 ? in(0, 0xFFFF) : in(0, 511)); }
+  CoordPair pair() { return makeCoordPair(coordinate(), coordinate()); }
+  // Projected depths unrounded, a few beyond the float clear value.
+  float floatZ() { return float(in(-4000, 45000)) / 7.0f; }
 
  private:
   std::mt19937 rng_;
 };
 
 template <class Draw>
-void expectSameAsReference(Draw draw) {
+void expectSameAsReference(Draw draw, uint32_t depthClear = uint32_t(kClearedFixedDepth)) {
   const int sizes[][3] = {{16, 12, 4}, {13, 9, 3}};
   for (const auto& s : sizes) {
     SCOPED_TRACE(::testing::Message() << s[0] << " x " << s[1]);
     TestTarget fast(s[0], s[1], s[2]), slow(s[0], s[1], s[2]);
+    std::fill(fast.depth.begin(), fast.depth.end(), depthClear);
+    slow.depth = fast.depth;
     RandomFaces fastFaces(1234), slowFaces(1234);
     for (int i = 0; i < 300; ++i) {
       draw(fastFaces, fast.target(), false);
@@ -52,7 +58,10 @@ void expectSameAsReference(Draw draw) {
       ASSERT_EQ(fast.frame, slow.frame) << "after face " << i;
       ASSERT_EQ(fast.depth, slow.depth) << "after face " << i;
     }
-    EXPECT_TRUE(fast.spareRowsUntouched());
+    for (std::size_t k = std::size_t(s[0]) * s[1]; k < fast.frame.size(); ++k) {
+      ASSERT_EQ(fast.frame[k], kBackground) << "spare cell " << k;
+      ASSERT_EQ(fast.depth[k], depthClear) << "spare cell " << k;
+    }
     int drawn = 0;
     for (uint32_t p : fast.frame) drawn += p != kBackground;
     EXPECT_GT(drawn, s[0] * s[1] * 9 / 10);
@@ -75,6 +84,80 @@ TEST(FillersAgainstReference, Gouraud) {
     for (ColourCorner& k : c) k = {r.channel(), r.channel(), r.channel(), r.z()};
     (slow ? reference::fillGouraudTriangle : fillGouraudTriangle)(p0, p1, p2, c[0], c[1], c[2], t);
   });
+}
+
+// Random texels and heights, so that every lookup shows where it read.
+struct RandomMaps {
+  std::vector<uint32_t> env, texture;
+  std::vector<uint8_t> bump;
+  RandomMaps() : env(512 * 512), texture(512 * 512), bump(512 * 512) {
+    std::mt19937 rng(77);
+    for (uint32_t& t : env) t = rng();
+    for (uint32_t& t : texture) t = rng();
+    for (uint8_t& h : bump) h = uint8_t(rng() % 64);  // tilts of up to 63 texels
+  }
+};
+
+TEST(FillersAgainstReference, Bump) {
+  const RandomMaps m;
+  expectSameAsReference([&](RandomFaces& r, const Target& t, bool slow) {
+    const ScreenPoint p0 = r.point(), p1 = r.point(), p2 = r.point();
+    const CoordPair t0 = r.pair(), t1 = r.pair(), t2 = r.pair();
+    const CoordPair e0 = r.pair(), e1 = r.pair(), e2 = r.pair();
+    const int16_t z0 = r.z(), z1 = r.z(), z2 = r.z();
+    (slow ? reference::fillBumpTriangle : fillBumpTriangle)(p0, p1, p2, t0, t1, t2, e0, e1, e2, z0,
+                                                            z1, z2, m.env.data(), m.bump.data(), t);
+  });
+}
+
+TEST(FillersAgainstReference, GouraudTextured) {
+  const RandomMaps m;
+  expectSameAsReference([&](RandomFaces& r, const Target& t, bool slow) {
+    const ScreenPoint p0 = r.point(), p1 = r.point(), p2 = r.point();
+    ColourCorner c[3];
+    for (ColourCorner& k : c) k = {r.channel(), r.channel(), r.channel(), r.z()};
+    const CoordPair t0 = r.pair(), t1 = r.pair(), t2 = r.pair();
+    (slow ? reference::fillGouraudTexturedTriangle : fillGouraudTexturedTriangle)(
+        p0, p1, p2, c[0], c[1], c[2], t0, t1, t2, m.texture.data(), t);
+  });
+}
+
+TEST(FillersAgainstReference, DoubleTextured) {
+  const RandomMaps m;
+  expectSameAsReference([&](RandomFaces& r, const Target& t, bool slow) {
+    const ScreenPoint p0 = r.point(), p1 = r.point(), p2 = r.point();
+    const CoordPair t0 = r.pair(), t1 = r.pair(), t2 = r.pair();
+    const CoordPair e0 = r.pair(), e1 = r.pair(), e2 = r.pair();
+    const int16_t z0 = r.z(), z1 = r.z(), z2 = r.z();
+    (slow ? reference::fillDoubleTexturedTriangle : fillDoubleTexturedTriangle)(
+        p0, p1, p2, t0, t1, t2, e0, e1, e2, z0, z1, z2, m.env.data(), m.texture.data(), t);
+  });
+}
+
+TEST(FillersAgainstReference, BumpTextured) {
+  const RandomMaps m;
+  expectSameAsReference([&](RandomFaces& r, const Target& t, bool slow) {
+    const ScreenPoint p0 = r.point(), p1 = r.point(), p2 = r.point();
+    const CoordPair b0 = r.pair(), b1 = r.pair(), b2 = r.pair();
+    const CoordPair e0 = r.pair(), e1 = r.pair(), e2 = r.pair();
+    const int16_t z0 = r.z(), z1 = r.z(), z2 = r.z();
+    const CoordPair c0 = r.pair(), c1 = r.pair(), c2 = r.pair();
+    (slow ? reference::fillBumpTexturedTriangle : fillBumpTexturedTriangle)(
+        p0, p1, p2, b0, b1, b2, e0, e1, e2, z0, z1, z2, m.texture.data(), c0, c1, c2, m.env.data(),
+        m.bump.data(), t);
+  });
+}
+
+TEST(FillersAgainstReference, FlatFloatDepth) {
+  expectSameAsReference(
+      [](RandomFaces& r, const Target& t, bool slow) {
+        const ScreenPoint p0 = r.point(), p1 = r.point(), p2 = r.point();
+        const float z0 = r.floatZ(), z1 = r.floatZ(), z2 = r.floatZ();
+        const uint32_t colour = uint32_t(r.in(0, 0xFFFFFF));
+        (slow ? reference::fillFlatTriangleFloatDepth : fillFlatTriangleFloatDepth)(
+            p0, p1, p2, z0, z1, z2, colour, t);
+      },
+      kFloatDepthCleared);
 }
 
 TEST(FillersAgainstReference, Textured) {

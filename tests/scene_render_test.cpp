@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <random>
 
@@ -65,6 +66,35 @@ TEST(Rounding, Round16AndMapIndex) {
   EXPECT_EQ(mapIndex(-1.0f), 0);
   EXPECT_EQ(mapIndex(0.0f), 255);
   EXPECT_EQ(mapIndex(std::nanf("")), 0);
+}
+
+// Mode 10 hands its filler the projected depth unrounded: both faces round
+// to 6000, nearer than the fill value 6000.1, but only the one whose depth
+// lies below it is drawn, and its cells hold that depth as a float.
+TEST(FloatDepthMode, TakesTheUnroundedDepth) {
+  struct Case {
+    float z;  // 100 * z + 1000 is the projected depth
+    bool drawn;
+  };
+  const Case cases[] = {{49.997f, true}, {50.003f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.z);
+    auto s = makeScene(640, 480);
+    s->RenderMode = 10;
+    s->zoom = 100.0f;
+    s->vertexCount = 3;
+    s->faceCount = 1;
+    s->Vertices[0] = {0.0f, 0.0f, c.z};
+    s->Vertices[1] = {0.5f, 0.0f, c.z};
+    s->Vertices[2] = {0.0f, 0.5f, c.z};
+    s->Faces[0] = {0, 1, 2};
+    renderFrame(*s);
+    ASSERT_EQ(round16(s->TransformedVertices[0].z), 6000);
+    const std::size_t inside = std::size_t(250) * 640 + 330;
+    EXPECT_EQ(s->FrameBuffer[inside] != 0, c.drawn);
+    EXPECT_EQ(s->DepthBuffer[inside],
+              c.drawn ? std::bit_cast<uint32_t>(s->TransformedVertices[0].z) : kFloatDepthClear);
+  }
 }
 
 class PointMode : public ::testing::Test {

@@ -42,6 +42,9 @@ struct ColourCorner {
 // 512 x 512 maps of 32-bit texels, row-major.
 using Map = const uint32_t*;
 
+// 512 x 512 heights of the bump map, row-major.
+using HeightMap = const uint8_t*;
+
 void fillFlatTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0, int16_t z1,
                       int16_t z2, uint32_t colour, const Target& target);
 
@@ -51,6 +54,35 @@ void fillGouraudTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, ColourC
 void fillTexturedTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, CoordPair t0,
                           CoordPair t1, CoordPair t2, int16_t z0, int16_t z1, int16_t z2, Map map,
                           const Target& target);
+
+// Environment texels at the corners' environment pairs (e: column low, row
+// high), tilted per pixel by the bump map's slopes at the texture pairs t.
+void fillBumpTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, CoordPair t0, CoordPair t1,
+                      CoordPair t2, CoordPair e0, CoordPair e1, CoordPair e2, int16_t z0,
+                      int16_t z1, int16_t z2, Map env, HeightMap bump, const Target& target);
+
+// The texture times the Gouraud colour of the corners, byte by byte.
+void fillGouraudTexturedTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, ColourCorner c0,
+                                 ColourCorner c1, ColourCorner c2, CoordPair t0, CoordPair t1,
+                                 CoordPair t2, Map texture, const Target& target);
+
+// The texture at the pairs t times the environment map at the pairs e.
+void fillDoubleTexturedTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, CoordPair t0,
+                                CoordPair t1, CoordPair t2, CoordPair e0, CoordPair e1,
+                                CoordPair e2, int16_t z0, int16_t z1, int16_t z2, Map env,
+                                Map texture, const Target& target);
+
+// The bump-tilted environment texel (pairs b into the bump map) times the
+// texture at the pairs c.
+void fillBumpTexturedTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, CoordPair b0,
+                              CoordPair b1, CoordPair b2, CoordPair e0, CoordPair e1, CoordPair e2,
+                              int16_t z0, int16_t z1, int16_t z2, Map texture, CoordPair c0,
+                              CoordPair c1, CoordPair c2, Map env, HeightMap bump,
+                              const Target& target);
+
+// The flat triangle against single-precision depth cells.
+void fillFlatTriangleFloatDepth(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, float z0, float z1,
+                                float z2, uint32_t colour, const Target& target);
 
 // The buffer a plain line draws into: `cells` pixels from `base`, `pitch`
 // pixels per row. Runs are cut at the buffer's first and last cells, so a

@@ -68,6 +68,34 @@ int32_t roundToInt32(Real v) {
   return int32_t(r);
 }
 
+// The edge slopes of the bump family advance by 255/256 of the exact slope
+// per row, formed in single precision and rounded to the nearest integer.
+// With dy up to 65535 and differences below 65536 every quotient stays far
+// inside 32 bits. Both give 0 for dy = 0.
+//
+// (end - start) * k with k = 255 * (1 / dy), each product and the quotient
+// rounded to single; the difference is the 16-bit one of fixedSlope.
+inline int32_t reciprocalSlope255(int32_t start, int32_t end, int32_t dy) {
+  if (dy == 0) return 0;
+  const float r = 1.0f / float(dy);
+  const float k = 255.0f * r;
+  return roundToInt32(float(difference16(end, start)) * k);
+}
+
+// (end - start) / q with q = dy / 255, in single precision; the difference
+// is the plain 32-bit one of the corner values.
+inline int32_t quotientSlope255(int32_t start, int32_t end, int32_t dy) {
+  if (dy == 0) return 0;
+  const float q = float(dy) / 255.0f;
+  return roundToInt32(float(wrapSub(end, start)) / q);
+}
+
+// The rounded step of a row n pixels wide (n > 0) between two whole 24.8
+// ends: their 32-bit (wrapping) difference over n in single precision.
+inline int32_t roundedStep(int32_t left, int32_t right, int32_t n) {
+  return roundToInt32(float(wrapSub(right, left)) / float(n));
+}
+
 // 512 x 512 maps: the mask keeps a texel index inside the map.
 inline constexpr int kMapSide = 512;
 inline constexpr uint32_t kTexelMask = 0x0003FFFF;

@@ -8,7 +8,8 @@
 //     uint32_t shade(const auto& values) const { return colour; }
 //   };
 //
-// - `Value`: the type every attribute is carried in (24.8 in int32_t).
+// - `Value`: the type every attribute is carried in: 24.8 in int32_t, or
+//   single precision for the float-depth filler (`FloatDepthFiller`).
 // - `kAttributes`: one rule per carried attribute, depth first; each rule
 //   says how its edge slopes are formed, what a row receives from an edge,
 //   how the row step is formed and how a left clip moves its start.
@@ -16,12 +17,12 @@
 // - `kGrouping`: groups of four then a tail, or one pixel at a time.
 // - `shade(values)`: the colour of a pixel that passed the depth test, from
 //   its attribute values; optionally `shade4(lanes)`, the same for a group
-//   of four as SSE2 lanes (without it the group shades lane by lane).
+//   of four as SSE2 lanes (without it the group shades lane by lane; a
+//   float `Value` always needs it).
 //
-// The rule enums hold only what the present fillers use; other slope and
-// step rules (255/256 slopes, rounded steps) are further values, and
-// single-precision depth is a float `Value` with overloads of the few
-// arithmetic helpers and its own lane rule, all without touching the walk.
+// Single-precision depth is a float `Value`: the few arithmetic helpers
+// have float overloads, and its groups of four follow their own lane rule
+// (the grouping shows in single precision), all without touching the walk.
 //
 // Nothing here is global: lanes and four-pixel steps live in the span's
 // locals, so threads that own disjoint bands of rows may draw at once.
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -44,6 +46,12 @@ namespace orlesk::raster {
 // How an edge forms the per-row slope of a value.
 enum class EdgeSlope {
   Exact,  // ((end - start) * 256) / dy, 16-bit difference, truncated
+  // (end - start) * float(255 * float(1 / dy)), 16-bit difference, rounded:
+  // 255/256 of Exact.
+  Reciprocal255,
+  // float(end - start) / float(dy / 255), 32-bit difference, rounded: also
+  // 255/256 of Exact, x included where the filler says so.
+  Quotient255,
 };
 
 // What a row receives from an edge accumulator.
@@ -55,6 +63,7 @@ enum class RowEnd {
 // How the per-pixel step is formed from the ends of a row n pixels wide.
 enum class RowStep {
   Truncated,  // whole ends: (R - L) / n; integer ends: ((R - L) * 256) / n
+  Rounded,    // whole ends: float(R - L) / float(n), to the nearest integer
 };
 
 // How the start value moves when a row is clipped m pixels at the left.
@@ -79,6 +88,17 @@ struct FixedPointFiller {
   static constexpr Grouping kGrouping = Grouping::FourThenTail;
 };
 
+// Depth in single precision, x in 24.8 as everywhere. A float attribute
+// enters as the number itself; its edge slope, row step and left clip are
+// quotients and products formed in double and rounded once to single; an
+// edge adds its slope in single precision row by row. Its rules in
+// `kAttributes` keep their defaults, as only these apply.
+struct FloatDepthFiller {
+  using Value = float;
+  static constexpr EdgeSlope kXSlope = EdgeSlope::Exact;
+  static constexpr Grouping kGrouping = Grouping::FourThenTail;
+};
+
 // The fast path groups pixels; the reference path is the plain per-pixel
 // rule, value = start + i * step, kept for tests to hold the fast one to.
 enum class SpanPath { Fast, Reference };
@@ -89,16 +109,27 @@ inline constexpr std::size_t kAttributeCount = D::kAttributes.size();
 template <class D>
 using Values = std::array<typename D::Value, kAttributeCount<D>>;
 
+template <class V>
+struct LaneOf {
+  using type = __m128i;
+};
+template <>
+struct LaneOf<float> {
+  using type = __m128;
+};
+
 // Four consecutive pixels' values of each attribute, one SSE2 lane each.
 template <class D>
 struct Lanes {
-  __m128i lane[kAttributeCount<D>];
-  __m128i& operator[](std::size_t i) { return lane[i]; }
-  const __m128i& operator[](std::size_t i) const { return lane[i]; }
+  using Lane = typename LaneOf<typename D::Value>::type;
+  Lane lane[kAttributeCount<D>];
+  Lane& operator[](std::size_t i) { return lane[i]; }
+  const Lane& operator[](std::size_t i) const { return lane[i]; }
 };
 
 // A corner as the filler got it: attribute inputs are integers (a 16-bit z,
-// a channel, a map coordinate), entering 24.8 as value * 256.
+// a channel, a map coordinate), entering 24.8 as value * 256, or single-
+// precision numbers entering as they are.
 template <class D>
 struct Corner {
   int16_t x, y;
@@ -134,14 +165,25 @@ inline int32_t slopeFor(EdgeSlope rule, int32_t start, int32_t end, int32_t dy) 
   switch (rule) {
     case EdgeSlope::Exact:
       return fixedSlope(start, end, dy);
+    case EdgeSlope::Reciprocal255:
+      return reciprocalSlope255(start, end, dy);
+    case EdgeSlope::Quotient255:
+      return quotientSlope255(start, end, dy);
   }
   return 0;
 }
 
+inline float slopeFor(EdgeSlope, float start, float end, int32_t dy) {
+  return dy == 0 ? 0.0f : float((double(end) - double(start)) / dy);
+}
+
+constexpr int32_t enter(int32_t v) { return toFixed(v); }
+constexpr float enter(float v) { return v; }
+
 template <class D>
 EdgeValues<D> edgeStart(const Corner<D>& c) {
   EdgeValues<D> e{toFixed(c.x), {}};
-  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) e.value[i] = toFixed(c.value[i]);
+  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) e.value[i] = enter(c.value[i]);
   return e;
 }
 
@@ -155,22 +197,36 @@ EdgeValues<D> edgeSlopes(const Corner<D>& from, const Corner<D>& to) {
   return s;
 }
 
-// Moves an edge down `rows` rows: the same as adding its slopes that many
-// times, since 32-bit sums and products wrap alike.
+// A value moved down `rows` rows: in fixed point the same as adding its
+// slope that many times, since 32-bit sums and products wrap alike; in
+// single precision every row's sum is rounded, so the rows are added one
+// by one.
+inline int32_t advanced(int32_t v, int32_t slope, int32_t rows) {
+  return wrapAdd(v, wrapMul(slope, rows));
+}
+inline float advanced(float v, float slope, int32_t rows) {
+  for (int32_t r = 0; r < rows; ++r) v += slope;
+  return v;
+}
+
 template <class D>
 void advance(EdgeValues<D>& e, const EdgeValues<D>& slope, int32_t rows) {
-  e.x = wrapAdd(e.x, wrapMul(slope.x, rows));
+  e.x = advanced(e.x, slope.x, rows);
   for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
-    e.value[i] = wrapAdd(e.value[i], wrapMul(slope.value[i], rows));
+    e.value[i] = advanced(e.value[i], slope.value[i], rows);
   }
 }
+
+inline int32_t handedOver(const Attribute& a, int32_t v) {
+  return a.end == RowEnd::Whole ? v : int16_t(integerPart(v));
+}
+inline float handedOver(const Attribute&, float v) { return v; }
 
 template <class D>
 SpanEnd<D> rowEnd(const EdgeValues<D>& e) {
   SpanEnd<D> r{int16_t(integerPart(e.x)), {}};
   for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
-    r.value[i] =
-        D::kAttributes[i].end == RowEnd::Whole ? e.value[i] : int16_t(integerPart(e.value[i]));
+    r.value[i] = handedOver(D::kAttributes[i], e.value[i]);
   }
   return r;
 }
@@ -254,14 +310,20 @@ namespace walker_detail {
 inline int32_t rowStart(const Attribute& a, int32_t end) {
   return a.end == RowEnd::Whole ? end : toFixed(end);
 }
+inline float rowStart(const Attribute&, float end) { return end; }
 
 inline int32_t rowStep(const Attribute& a, int32_t left, int32_t right, int32_t n) {
   switch (a.step) {
     case RowStep::Truncated:
       return a.end == RowEnd::Whole ? divideTruncating(wrapSub(right, left), n)
                                     : fixedSlope(left, right, n);
+    case RowStep::Rounded:
+      return roundedStep(rowStart(a, left), rowStart(a, right), n);
   }
   return 0;
+}
+inline float rowStep(const Attribute&, float left, float right, int32_t n) {
+  return float((double(right) - double(left)) / n);
 }
 
 inline int32_t clippedStart(const Attribute& a, int32_t end, int32_t step, int32_t m) {
@@ -274,15 +336,36 @@ inline int32_t clippedStart(const Attribute& a, int32_t end, int32_t step, int32
   }
   return 0;
 }
+inline float clippedStart(const Attribute&, float end, float step, int32_t m) {
+  return float(double(end) + double(step) * m);
+}
 
 inline bool nearer(int32_t z, uint32_t stored) { return z < int32_t(stored); }
+inline bool nearer(float z, uint32_t stored) { return z < std::bit_cast<float>(stored); }
+
+inline uint32_t depthCell(int32_t z) { return uint32_t(z); }
+inline uint32_t depthCell(float z) { return std::bit_cast<uint32_t>(z); }
 
 template <class D>
 void storePixel(const D& d, const Values<D>& v, uint32_t* frame, uint32_t* depth, int x) {
   if (nearer(v[0], depth[x])) {
     frame[x] = d.shade(v);
-    depth[x] = uint32_t(v[0]);
+    depth[x] = depthCell(v[0]);
   }
+}
+
+// The value at the i-th pixel of a row. In fixed point start + i * step.
+// In single precision pixel i takes lane i % 4 after i / 4 group steps:
+// lane k starts at start + k * step and each group adds 4 * step, every
+// product and sum rounded; the last 0 to 3 pixels are the lanes as the
+// last full group left them, which is the same rule.
+inline int32_t pixelValue(int32_t start, int32_t step, int i) {
+  return wrapAdd(start, wrapMul(step, i));
+}
+inline float pixelValue(float start, float step, int i) {
+  float v = start + float(i % 4) * step;
+  for (int g = 0; g < i / 4; ++g) v += step * 4;
+  return v;
 }
 
 template <class D>
@@ -290,9 +373,8 @@ void referencePixels(const D& d, const Values<D>& start, const Values<D>& step, 
                      uint32_t* depth, int xL, int xR) {
   for (int x = xL; x < xR; ++x) {
     Values<D> v;
-    for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
-      v[i] = wrapAdd(start[i], wrapMul(step[i], x - xL));
-    }
+    for (std::size_t i = 0; i < kAttributeCount<D>; ++i)
+      v[i] = pixelValue(start[i], step[i], x - xL);
     storePixel(d, v, frame, depth, x);
   }
 }
@@ -300,6 +382,7 @@ void referencePixels(const D& d, const Values<D>& start, const Values<D>& step, 
 template <class D>
 void singlePixels(const D& d, Values<D> v, const Values<D>& step, uint32_t* frame, uint32_t* depth,
                   int x, int xR) {
+  static_assert(std::is_same_v<typename D::Value, int32_t>, "single precision keeps its lanes");
   for (; x < xR; ++x) {
     storePixel(d, v, frame, depth, x);
     forEachAttribute<kAttributeCount<D>>([&](std::size_t i) { v[i] = wrapAdd(v[i], step[i]); });
@@ -362,6 +445,41 @@ void groupedPixels(const D& d, const Values<D>& start, const Values<D>& step, ui
   singlePixels(d, tail, step, frame, depth, x, xR);
 }
 
+// Single precision: lane k starts at start + k * step and every group adds
+// 4 * step to each lane, each sum rounded; the last 0 to 3 pixels take the
+// lanes as they stand after the last full group, lane 0 for the first.
+template <class D>
+void floatLanePixels(const D& d, const Values<D>& start, const Values<D>& step, uint32_t* frame,
+                     uint32_t* depth, int xL, int xR) {
+  Lanes<D> lanes, step4;
+  const __m128 offsets = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
+    lanes[i] = _mm_add_ps(_mm_set1_ps(start[i]), _mm_mul_ps(offsets, _mm_set1_ps(step[i])));
+    step4[i] = _mm_set1_ps(step[i] * 4);
+  }
+  int x = xL;
+  for (; x + 4 <= xR; x += 4) {
+    __m128i* const frame4 = reinterpret_cast<__m128i*>(frame + x);
+    __m128i* const depth4 = reinterpret_cast<__m128i*>(depth + x);
+    const __m128i stored = _mm_loadu_si128(depth4);
+    const __m128i pass = _mm_castps_si128(_mm_cmplt_ps(lanes[0], _mm_castsi128_ps(stored)));
+    if (_mm_movemask_epi8(pass) != 0) {
+      const __m128i colour = d.shade4(lanes);
+      _mm_storeu_si128(frame4, select(pass, colour, _mm_loadu_si128(frame4)));
+      _mm_storeu_si128(depth4, select(pass, _mm_castps_si128(lanes[0]), stored));
+    }
+    forEachAttribute<kAttributeCount<D>>(
+        [&](std::size_t i) { lanes[i] = _mm_add_ps(lanes[i], step4[i]); });
+  }
+  alignas(16) float lane[kAttributeCount<D>][4];
+  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) _mm_store_ps(lane[i], lanes[i]);
+  for (int k = 0; x < xR; ++x, ++k) {
+    Values<D> v;
+    for (std::size_t i = 0; i < kAttributeCount<D>; ++i) v[i] = lane[i][k];
+    storePixel(d, v, frame, depth, x);
+  }
+}
+
 }  // namespace walker_detail
 
 // Draws one row from its two ends (long edge first): discards rows outside
@@ -400,6 +518,9 @@ void drawSpan(const D& d, const Target& target, int y, const SpanEnd<D>& longEnd
   uint32_t* const depth = target.depth + row;
   if constexpr (P == SpanPath::Reference) {
     referencePixels(d, start, step, frame, depth, xL, xR);
+  } else if constexpr (std::is_same_v<typename D::Value, float>) {
+    static_assert(D::kGrouping == Grouping::FourThenTail);
+    floatLanePixels(d, start, step, frame, depth, xL, xR);
   } else if constexpr (D::kGrouping == Grouping::FourThenTail) {
     groupedPixels(d, start, step, frame, depth, xL, xR);
   } else {

@@ -48,6 +48,8 @@ struct FaceCorners {
     return raster::makeScreenPoint(round16(vertex(i).x), round16(vertex(i).y));
   }
   int16_t z(int i) const { return round16(vertex(i).z); }
+  // The projected depth unrounded, for the float-depth mode.
+  float floatZ(int i) const { return vertex(i).z; }
   // The environment pair: column from the normal's x, row from its y.
   raster::CoordPair envCoord(int i) const {
     return raster::makeCoordPair(uint16_t(mapIndex(normal(i).x)), uint16_t(mapIndex(normal(i).y)));
@@ -104,6 +106,40 @@ void drawTextured(const FaceCorners& f) {
                                f.target);
 }
 
+void drawBump(const FaceCorners& f) {
+  raster::fillBumpTriangle(f.point(0), f.point(1), f.point(2), f.texCoord(0), f.texCoord(1),
+                           f.texCoord(2), f.envCoord(0), f.envCoord(1), f.envCoord(2), f.z(0),
+                           f.z(1), f.z(2), f.scene.EnvMap.data(), f.scene.BumpMap.data(), f.target);
+}
+
+void drawGouraudTextured(const FaceCorners& f) {
+  raster::fillGouraudTexturedTriangle(
+      f.point(0), f.point(1), f.point(2), f.lightCorner(0), f.lightCorner(1), f.lightCorner(2),
+      f.texCoord(0), f.texCoord(1), f.texCoord(2), f.scene.Texture.data(), f.target);
+}
+
+void drawDoubleTextured(const FaceCorners& f) {
+  raster::fillDoubleTexturedTriangle(f.point(0), f.point(1), f.point(2), f.texCoord(0),
+                                     f.texCoord(1), f.texCoord(2), f.envCoord(0), f.envCoord(1),
+                                     f.envCoord(2), f.z(0), f.z(1), f.z(2), f.scene.EnvMap.data(),
+                                     f.scene.Texture.data(), f.target);
+}
+
+// The texture pairs go in twice: once into the bump map, once into the
+// texture, so relief and picture stay aligned.
+void drawBumpTextured(const FaceCorners& f) {
+  raster::fillBumpTexturedTriangle(f.point(0), f.point(1), f.point(2), f.texCoord(0), f.texCoord(1),
+                                   f.texCoord(2), f.envCoord(0), f.envCoord(1), f.envCoord(2),
+                                   f.z(0), f.z(1), f.z(2), f.scene.Texture.data(), f.texCoord(0),
+                                   f.texCoord(1), f.texCoord(2), f.scene.EnvMap.data(),
+                                   f.scene.BumpMap.data(), f.target);
+}
+
+void drawFlatFloatDepth(const FaceCorners& f) {
+  raster::fillFlatTriangleFloatDepth(f.point(0), f.point(1), f.point(2), f.floatZ(0), f.floatZ(1),
+                                     f.floatZ(2), f.flatColour(), f.target);
+}
+
 // The depth-tested lines take the face's first edge from corner b to
 // corner a; the lines decide themselves whether its ends lie in the view.
 void drawGouraudLine(const FaceCorners& f) {
@@ -140,20 +176,20 @@ struct ModeRow {
 // One row per drawing mode, in RenderMode order; the label names live in
 // modeNames with the same order.
 constexpr ModeRow kModes[] = {
-    {kFixedDepthClear, drawPoints},       // 0 points
-    {kFixedDepthClear, drawFlat},         // 1 flat
-    {kFixedDepthClear, drawGouraud},      // 2 Gouraud
-    {kFixedDepthClear, drawEnvironment},  // 3 environment
-    {kFixedDepthClear, nullptr},          // 4 bump
-    {kFixedDepthClear, drawTextured},     // 5 texture
-    {kFixedDepthClear, nullptr},          // 6 Gouraud and texture
-    {kFixedDepthClear, nullptr},          // 7 double texture
-    {kFixedDepthClear, nullptr},          // 8 bump and texture
-    {kFixedDepthClear, drawGouraudLine},  // 9 Gouraud line
-    {kFloatDepthClear, nullptr},          // 10 flat, float depth
-    {kFixedDepthClear, drawEnvLine},      // 11 environment line
-    {kFixedDepthClear, drawTextureLine},  // 12 textured line
-    {kFixedDepthClear, drawPlainLine},    // 13 plain line
+    {kFixedDepthClear, drawPoints},           // 0 points
+    {kFixedDepthClear, drawFlat},             // 1 flat
+    {kFixedDepthClear, drawGouraud},          // 2 Gouraud
+    {kFixedDepthClear, drawEnvironment},      // 3 environment
+    {kFixedDepthClear, drawBump},             // 4 bump
+    {kFixedDepthClear, drawTextured},         // 5 texture
+    {kFixedDepthClear, drawGouraudTextured},  // 6 Gouraud and texture
+    {kFixedDepthClear, drawDoubleTextured},   // 7 double texture
+    {kFixedDepthClear, drawBumpTextured},     // 8 bump and texture
+    {kFixedDepthClear, drawGouraudLine},      // 9 Gouraud line
+    {kFloatDepthClear, drawFlatFloatDepth},   // 10 flat, float depth
+    {kFixedDepthClear, drawEnvLine},          // 11 environment line
+    {kFixedDepthClear, drawTextureLine},      // 12 textured line
+    {kFixedDepthClear, drawPlainLine},        // 13 plain line
 };
 static_assert(std::size(kModes) == kModeCount);
 
