@@ -116,8 +116,12 @@ void App::loadSource() {
 
 void App::exportModels() {
   const Scene& s = *scene_;
-  if (!writeAscModel(s, "object.asc")) std::fprintf(stderr, "orlesk: cannot write object.asc\n");
-  if (!write3dsModel(s, "object.3ds")) std::fprintf(stderr, "orlesk: cannot write object.3ds\n");
+  // The window says nothing; standard error and a headless run's exit code do.
+  for (const WriteResult& r : {writeAscModel(s, "object.asc"), write3dsModel(s, "object.3ds")}) {
+    if (r.ok) continue;
+    std::fprintf(stderr, "orlesk: %s\n", r.error.c_str());
+    exportFailed_ = true;
+  }
 }
 
 void App::loadRawTexture() {
