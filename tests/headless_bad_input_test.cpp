@@ -340,6 +340,11 @@ TEST_F(BadInput, RefusedWithTheRightCodeAndMessageInLittleTimeAndMemory) {
        "",
        2,
        {"'-3'", seedRange}},
+      {"huge --screen",
+       "--headless --screen 99999999999999x480 --script script cube.3ds",
+       "",
+       2,
+       {"99999999999999x480 is refused: the largest side is 16384"}},
       // Forms that were taken stay taken.
       {"largest --seed",
        "--headless --seed 18446744073709551615 --script script cube.3ds",

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -25,10 +26,19 @@ using namespace orlesk::shell;
 
 constexpr int kMinWidth = 640, kMinHeight = 480, kMaxSide = 16384;
 
+// A side too large for an int reads as the largest (or smallest) int, so
+// that it is refused for its size rather than for its form.
+bool readSide(std::istream& in, int& side) {
+  in >> side;
+  if (in.fail() && (side == INT_MAX || side == INT_MIN)) in.clear();
+  return bool(in);
+}
+
 bool parseScreen(const std::string& text, int& w, int& h) {
   char x = 0, extra = 0;
   std::istringstream in(text);
-  return bool(in >> w >> x >> h) && (x == 'x' || x == 'X') && !(in >> extra);
+  return readSide(in, w) && (in >> x) && readSide(in, h) && (x == 'x' || x == 'X') &&
+         !(in >> extra);
 }
 
 // A script is read as a model file is: only a regular file, never more than
