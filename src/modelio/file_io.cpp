@@ -54,9 +54,20 @@ ReadResult readOpened(int fd, const std::string& path, std::size_t expected, std
   std::size_t used = 0;
   try {
     image.resize(std::min(expected, cap));
+    // Past the expected size a small probe tells the end of the file from
+    // more data, so a file of the expected size is never copied.
+    std::vector<uint8_t> probe;
     while (used < cap) {
-      if (used == image.size()) image.resize(std::min(cap, std::max<std::size_t>(65536, used * 2)));
-      const ssize_t n = ::read(fd, image.data() + used, image.size() - used);
+      ssize_t n;
+      if (used < image.size()) {
+        n = ::read(fd, image.data() + used, image.size() - used);
+      } else {
+        probe.resize(65536);
+        n = ::read(fd, probe.data(), std::min(probe.size(), cap - used));
+        if (n > 0 && image.size() + std::size_t(n) > image.capacity())
+          image.reserve(std::min(cap, std::max<std::size_t>(65536, 2 * image.capacity())));
+        if (n > 0) image.insert(image.end(), probe.begin(), probe.begin() + n);
+      }
       if (n < 0) {
         if (errno == EINTR) continue;
         return {false, describe("cannot read", path, errno)};
@@ -96,6 +107,10 @@ ReadResult readWholeFile(const std::string& path, std::vector<uint8_t>& out, std
     ::close(fd);
     return {false, notRegular(path, info.st_mode)};
   }
+  // A regular file is read plainly: without blocking, a file system of the
+  // network could answer "try again" where it means "wait".
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   const std::size_t size = std::size_t(std::max<off_t>(info.st_size, 0));
   if (past == PastLimit::Refuse && size > limit) {
     ::close(fd);
