@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <limits>
 
 #include "modelio/modelio.h"
 #include "modelio_test_util.h"
@@ -178,18 +179,15 @@ TEST(Read3ds, ObjectsWithoutCompleteListsAreSkipped) {
   }
 }
 
-TEST(Read3ds, EmptyListsGiveAnEmptyMesh) {
-  auto s = makeScene(640, 480);
-  ASSERT_TRUE(read3dsModel(*s, model(meshObject("Empty", {}, {}))).ok);
-  EXPECT_EQ(s->vertexCount, 0);
-  EXPECT_EQ(s->faceCount, 0);
-  // An editor chunk with no objects at all is an empty mesh too.
-  loadBuiltInObject(*s);
-  ASSERT_TRUE(read3dsModel(*s, model({})).ok);
-  EXPECT_EQ(s->vertexCount, 0);
+// kQuad with one coordinate replaced.
+std::vector<Vertex> withCoordinate(std::vector<Vertex> v, float value) {
+  v[2].y = value;
+  return v;
 }
 
 TEST(Read3ds, RefusedFilesLeaveTheMeshAlone) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
   const std::vector<Vertex> many(40000, Vertex{1, 2, 3});
   const std::vector<Face> manyFaces(40000, Face{0, 1, 2});
   const struct {
@@ -208,6 +206,15 @@ TEST(Read3ds, RefusedFilesLeaveTheMeshAlone) {
        model(cat({meshObject("A", many, {}), meshObject("B", many, {})}))},
       {"more than 65535 faces",
        model(cat({meshObject("A", kQuad, manyFaces), meshObject("B", kQuad, manyFaces)}))},
+      // Nothing that could be shown.
+      {"empty lists", model(meshObject("Empty", {}, {}))},
+      {"vertices without faces", model(meshObject("Points", kQuad, {}))},
+      {"an editor chunk without objects", model({})},
+      {"only an object without a mesh", model(named("Camera", chunk(0x4700, Bytes(32, 0))))},
+      {"a NaN coordinate", model(meshObject("N", withCoordinate(kQuad, nan), {{0, 1, 2}}))},
+      {"an infinite coordinate",
+       model(cat({meshObject("Cube", cubeVertices(), cubeFaces()),
+                  meshObject("I", withCoordinate(kQuad, -inf), {{0, 1, 2}})}))},
   };
   for (const auto& c : cases) {
     auto s = makeScene(640, 480);

@@ -54,8 +54,8 @@ TEST(ReadAsc, RealNumbers) {
   };
   for (const auto& c : cases) {
     auto s = makeScene(640, 480);
-    const std::string text =
-        std::string("Vertices: 1 Faces: 0 Vertex list: Vertex 0: X: ") + c.text + " Y: 1 Z: 2";
+    const std::string text = std::string("Vertices: 1 Faces: 1 Vertex list: Vertex 0: X: ") +
+                             c.text + " Y: 1 Z: 2 Face list: Face 0: A: 0 B: 0 C: 0";
     const ReadResult r = readText(*s, text);
     ASSERT_TRUE(r.ok) << c.text << ": " << r.error;
     EXPECT_TRUE(modelio_test::sameBits(s->Vertices[0].x, c.value))
@@ -65,9 +65,9 @@ TEST(ReadAsc, RealNumbers) {
   }
 }
 
-// Counts and indices keep the low 16 bits of their digit run's value; runs
-// of ten and more digits are taken modulo 2^32 first, which leaves the same
-// low 16 bits.
+// Indices keep the low 16 bits of their digit run's value; runs of ten and
+// more digits are taken modulo 2^32 first, which leaves the same low 16 bits.
+// Counts are taken whole, and one above 65535 refuses the file.
 TEST(ReadAsc, DigitRunsKeepTheirLowSixteenBits) {
   const struct {
     const char* run;
@@ -89,9 +89,18 @@ TEST(ReadAsc, DigitRunsKeepTheirLowSixteenBits) {
         << c.run << " read " << s->Faces[0].a;
   }
   auto s = makeScene(640, 480);
-  ASSERT_TRUE(readText(*s, "Vertices: 4294967296 Faces: 65536").ok);
-  EXPECT_EQ(s->vertexCount, 0);
-  EXPECT_EQ(s->faceCount, 0);
+  ASSERT_TRUE(readText(*s, "Vertices: 0000000000 Faces: 00001 Face list: Face 0: A:1 B:2 C:3").ok);
+  EXPECT_EQ(s->faceCount, 1);
+  for (const char* header :
+       {"Vertices: 70000 Faces: 1", "Vertices: 65536 Faces: 1", "Vertices: 0 Faces: 0000065536",
+        "Vertices: 4294967296 Faces: 1", "Vertices: 1 Faces: 100000000000000000000000000000"}) {
+    loadBuiltInObject(*s);
+    const MeshSnapshot before(*s);
+    const ReadResult r = readText(*s, header);
+    EXPECT_FALSE(r.ok) << header;
+    EXPECT_NE(r.error.find("above 65535"), std::string::npos) << r.error;
+    EXPECT_TRUE(before.sameAs(*s)) << header;
+  }
 }
 
 // Entries go by their order, not their own numbers; the search for a starts
@@ -136,9 +145,9 @@ TEST(ReadAsc, SearchQuirks) {
 
 TEST(ReadAsc, ZeroCountsNeedNoLists) {
   auto s = makeScene(640, 480);
-  ASSERT_TRUE(readText(*s, "Tri-mesh, Vertices: 0 Faces: 0").ok);
+  ASSERT_TRUE(readText(*s, "Tri-mesh, Vertices: 0 Faces: 1 Face list: Face 0: A:1 B:2 C:3").ok);
   EXPECT_EQ(s->vertexCount, 0);
-  EXPECT_EQ(s->faceCount, 0);
+  EXPECT_EQ(s->faceCount, 1);
 }
 
 TEST(ReadAsc, TextsWithoutWhatTheCountsAskForAreRefused) {
@@ -157,6 +166,11 @@ TEST(ReadAsc, TextsWithoutWhatTheCountsAskForAreRefused) {
       "Vertices: 0 Faces: 1 Face list: Face",
       "Vertices: 0 Faces: 1 Face list: Face 0: A: 1 B: 2 C:",
       "Vertices: 0 Faces: 1 Face list: Face 0: A: 1 B: 2 C",
+      // No face at all, and a coordinate beyond the largest float.
+      "Tri-mesh, Vertices: 0 Faces: 0",
+      "Vertices: 1 Faces: 0 Vertex list: Vertex 0: X: 1 Y: 2 Z: 3",
+      "Vertices: 1 Faces: 1 Vertex list: Vertex 0: X: 1 Y: 2 "
+      "Z: 1000000000000000000000000000000000000000.0 Face 0: A:0 B:0 C:0",
   };
   for (const char* text : cases) {
     auto s = makeScene(640, 480);

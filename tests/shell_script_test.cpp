@@ -44,7 +44,8 @@ TEST(Script, ParsesEveryKindOfLine) {
 }
 
 TEST(Script, RefusesBadLinesWithTheirNumber) {
-  const std::pair<const char*, const char*> bad[] = {
+  using namespace std::string_literals;
+  const std::pair<std::string, const char*> bad[] = {
       {"key\n", "line 1"},
       {"\nkey Nope\n", "line 2"},
       {"mouse move 1\n", "line 1"},
@@ -57,6 +58,8 @@ TEST(Script, RefusesBadLinesWithTheirNumber) {
       {"screenshot\n", "line 1"},
       {"close now\n", "line 1"},
       {"jump\n", "line 1"},
+      {"frames 3\nstate nul\0tail.txt\n"s, "line 2: holds a NUL byte"},
+      {"# a comment \0 too\n"s, "line 1: holds a NUL byte"},
   };
   for (const auto& [text, where] : bad) {
     std::string error;

@@ -18,12 +18,35 @@ struct ReadResult {
   std::string error;
 };
 
-// Reads a whole file; `out` is left as it was unless the read succeeds.
-ReadResult readWholeFile(const std::string& path, std::vector<uint8_t>& out);
+// Writing a file succeeds or says why not: error names the path and the
+// system's reason.
+struct WriteResult {
+  bool ok;
+  std::string error;
+  explicit operator bool() const { return ok; }
+};
 
-// Writes `bytes` to a temporary file beside `path` and renames it over
-// `path`, so a failure part-way never replaces a good file with a broken one.
-bool writeWholeFile(const std::string& path, std::span<const uint8_t> bytes);
+// The largest model file taken: an ASC file of 65535 vertices and 65535
+// faces, the most the readers can use, takes about 12 MB.
+inline constexpr std::size_t kMaxModelFileBytes = std::size_t(64) << 20;
+
+enum class PastLimit { Refuse, Ignore };
+
+// Reads a regular file of at most `limit` bytes whole and never blocks: a
+// directory, FIFO, device or socket is refused before anything is read. A
+// longer file is refused, or with PastLimit::Ignore read up to `limit` bytes.
+// `out` is left as it was unless the read succeeds.
+ReadResult readWholeFile(const std::string& path, std::vector<uint8_t>& out,
+                         std::size_t limit = kMaxModelFileBytes,
+                         PastLimit past = PastLimit::Refuse);
+// Reads standard input to its end; refused past `limit` bytes.
+ReadResult readStandardInput(std::vector<uint8_t>& out, std::size_t limit);
+
+// Writes `bytes` to a new temporary file beside `path`, syncs it and renames
+// it over `path`, so that a failure part-way leaves the old file as it was;
+// only that temporary file is ever removed. Only a regular file (or a link to
+// one) is replaced: a directory, device or FIFO at `path` is refused.
+WriteResult writeWholeFile(const std::string& path, std::span<const uint8_t> bytes);
 
 // 0 for a 3DS image (first two bytes 0x4D4D little-endian), 1 for anything
 // else, including images shorter than two bytes.
@@ -46,9 +69,9 @@ void formatReal(float value, std::string& out);
 // The writers export TransformedVertices (the last frame's positions) and
 // Faces, for the current counts.
 std::string composeAscText(const Scene& scene);
-bool writeAscModel(const Scene& scene, const std::string& path = "object.asc");
+WriteResult writeAscModel(const Scene& scene, const std::string& path = "object.asc");
 std::vector<uint8_t> compose3dsFile(const Scene& scene);
-bool write3dsModel(const Scene& scene, const std::string& path = "object.3ds");
+WriteResult write3dsModel(const Scene& scene, const std::string& path = "object.3ds");
 
 // 512 x 512 pixels of three bytes (B, G, R), no header.
 inline constexpr std::size_t kRawTextureBytes = 512 * 512 * 3;
@@ -56,9 +79,9 @@ inline constexpr std::size_t kRawTextureBytes = 512 * 512 * 3;
 // False, with Texture unchanged, when `file` is shorter than a full image;
 // bytes past the first kRawTextureBytes are ignored.
 bool expandRawTexture(std::span<const uint8_t> file, Scene& scene);
-// Reads `path` whole into `rawFileBuffer` and expands it. The buffer is
-// freed when the file cannot be read and kept as it was when the file is too
-// short; Texture changes only on success.
+// Reads the first kRawTextureBytes of `path` into `rawFileBuffer` and
+// expands them. The buffer is freed when the file cannot be read and kept as
+// it was when the file is too short; Texture changes only on success.
 ReadResult loadRawTextureFile(const std::string& path, Scene& scene,
                               std::vector<uint8_t>& rawFileBuffer);
 

@@ -15,7 +15,8 @@ bool expandRawTexture(std::span<const uint8_t> file, Scene& scene) {
 ReadResult loadRawTextureFile(const std::string& path, Scene& scene,
                               std::vector<uint8_t>& rawFileBuffer) {
   std::vector<uint8_t> image;
-  ReadResult read = readWholeFile(path, image);
+  // Bytes past the image are never used, so they are not read either.
+  ReadResult read = readWholeFile(path, image, kRawTextureBytes, PastLimit::Ignore);
   if (!read.ok) {
     rawFileBuffer.clear();
     rawFileBuffer.shrink_to_fit();

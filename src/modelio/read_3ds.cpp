@@ -3,6 +3,7 @@
 // checked against the image, and every inner search against the chunk that
 // encloses it, so no byte sequence can make it read outside the image.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -80,7 +81,7 @@ struct MeshScratch {
   std::vector<Face> faces;
 };
 
-enum class ObjectRead { kTaken, kSkipped, kTooManyVertices, kTooManyFaces };
+enum class ObjectRead { kTaken, kSkipped, kTooManyVertices, kTooManyFaces, kNotFinite };
 
 // Reads the named object `object`. Everything is checked before anything is
 // appended; a taken object adds its vertices and faces (indices shifted by
@@ -119,6 +120,13 @@ ObjectRead readObject(ChunkWalker& walker, const Chunk& object, MeshScratch& mes
   if (mesh.vertices.size() + n > kMaxCount) return ObjectRead::kTooManyVertices;
   if (mesh.faces.size() + m > kMaxCount) return ObjectRead::kTooManyFaces;
 
+  // One NaN or infinity would spread through the fit to every vertex.
+  for (std::size_t i = 0; i < n; ++i) {
+    Vertex v;
+    std::memcpy(&v, walker.bytes(vertexRecords + i * kVertexRecordSize), sizeof(v));
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+      return ObjectRead::kNotFinite;
+  }
   const uint16_t offset = uint16_t(mesh.vertices.size());
   for (std::size_t i = 0; i < n; ++i) {
     Vertex v;
@@ -176,8 +184,12 @@ ReadResult read3dsModel(Scene& scene, std::span<const uint8_t> image) {
         return {false, "the 3DS file holds more than 65535 vertices"};
       case ObjectRead::kTooManyFaces:
         return {false, "the 3DS file holds more than 65535 faces"};
+      case ObjectRead::kNotFinite:
+        return {false, "the 3DS file holds a vertex coordinate that is not a finite number"};
     }
   }
+  // Lights and cameras alone, or empty lists, show nothing at all.
+  if (mesh.faces.empty()) return {false, "the 3DS file gives no face"};
 
   std::copy(mesh.vertices.begin(), mesh.vertices.end(), scene.Vertices.begin());
   std::copy(mesh.faces.begin(), mesh.faces.end(), scene.Faces.begin());

@@ -3,6 +3,7 @@
 // it lands on. Every search and every number stops at the end of the image;
 // a search that finds nothing refuses the file.
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <vector>
 
@@ -55,6 +56,24 @@ class AscText {
     return uint16_t(value);
   }
 
+  // A count is the run's plain value, which must fit the store: false for
+  // anything above 65535, however many digits it has.
+  bool parseCount(std::size_t last, std::size_t first, uint16_t& count) const {
+    while (first < last && text_[first] == '0') ++first;
+    if (last - first >= 5) return false;
+    uint32_t value = 0;
+    for (std::size_t i = first; i <= last; ++i) value = value * 10 + uint32_t(text_[i] - '0');
+    if (value > 65535) return false;
+    count = uint16_t(value);
+    return true;
+  }
+
+  // The run itself for a message, or a note of its length when it is long.
+  std::string runText(std::size_t last, std::size_t first) const {
+    if (last - first < 20) return "'" + std::string(text_.substr(first, last - first + 1)) + "'";
+    return "of " + std::to_string(last - first + 1) + " digits";
+  }
+
   // An optional '-', integer digits, then '.' and at most seven fraction
   // digits, all in extended precision and rounded once to float. No
   // exponent: "1.5e+02" reads 1.5; a bare '-' reads -0.0.
@@ -84,7 +103,7 @@ class AscText {
   std::string_view text_;
 };
 
-ReadResult refuse(const char* why) { return {false, why}; }
+ReadResult refuse(const std::string& why) { return {false, why}; }
 
 }  // namespace
 
@@ -98,14 +117,20 @@ ReadResult readAscModel(Scene& scene, std::span<const uint8_t> image) {
   std::size_t first = text.findAny(kDigits, at + 1);
   if (first == kNone) return refuse("the text has no vertex count after \"Vertices\"");
   at = text.runEnd(first);
-  const uint16_t vertexCount = text.parseUnsigned(at, first);
+  uint16_t vertexCount = 0;
+  if (!text.parseCount(at, first, vertexCount))
+    return refuse("the vertex count " + text.runText(at, first) + " is above 65535");
 
   at = text.find("Face", at + 1);
   if (at == kNone) return refuse("the text has no face count");
   first = text.findAny(kDigits, at + 1);
   if (first == kNone) return refuse("the text has no face count");
   at = text.runEnd(first);
-  const uint16_t faceCount = text.parseUnsigned(at, first);
+  uint16_t faceCount = 0;
+  if (!text.parseCount(at, first, faceCount))
+    return refuse("the face count " + text.runText(at, first) + " is above 65535");
+  // A mesh without faces shows nothing at all.
+  if (faceCount == 0) return refuse("the face count is 0: the file gives no face");
 
   // The headings only move the position; they are needed only when entries
   // follow them.
@@ -128,6 +153,11 @@ ReadResult readAscModel(Scene& scene, std::span<const uint8_t> image) {
       if (at != kNone) at = text.findAny(kRealStart, at + 1);
       if (at == kNone) return refuse("the text ends inside a vertex entry");
       *coordinate[axis] = text.parseReal(at);
+      // An integer part of 39 digits and more reads as infinity, which
+      // would spread through the fit to every vertex.
+      if (!std::isfinite(*coordinate[axis]))
+        return refuse("vertex " + std::to_string(&v - vertices.data()) +
+                      " has a coordinate too large for a float");
     }
   }
 

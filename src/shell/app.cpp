@@ -135,11 +135,16 @@ void App::regenerateProfileObject() {
 
 void App::exportModels() {
   const Scene& s = *scene_;
-  const bool asc = writeAscModel(s, "object.asc");
-  if (!asc) std::fprintf(stderr, "orlesk: cannot write object.asc\n");
-  const bool threeDs = write3dsModel(s, "object.3ds");
-  if (!threeDs) std::fprintf(stderr, "orlesk: cannot write object.3ds\n");
-  if (asc && threeDs) confirmExport();
+  // The window says nothing of a failure; standard error and a headless
+  // run's exit code do.
+  bool complete = true;
+  for (const WriteResult& r : {writeAscModel(s, "object.asc"), write3dsModel(s, "object.3ds")}) {
+    if (r.ok) continue;
+    std::fprintf(stderr, "orlesk: %s\n", r.error.c_str());
+    exportFailed_ = true;
+    complete = false;
+  }
+  if (complete) confirmExport();
 }
 
 void App::confirmExport() {

@@ -44,6 +44,8 @@ class App {
   Scene& scene() { return *scene_; }
   const ClientImage& client() const { return client_; }
   const StatusLine& status() const { return status_; }
+  // True once an F8 export could not be written.
+  bool exportFailed() const { return exportFailed_; }
 
  private:
   void loadSource();
@@ -60,6 +62,7 @@ class App {
   std::unique_ptr<Scene> scene_;
   ClientImage client_;
   bool quitPosted_ = false;
+  bool exportFailed_ = false;
   std::string rawPath_;  // the RAW dialog opens with the last chosen path
   std::vector<uint8_t> rawFileBuffer_;
   StatusLine status_;

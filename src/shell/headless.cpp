@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
+#include "modelio/modelio.h"
 #include "shell/app.h"
 #include "shell/png_writer.h"
 
@@ -54,12 +54,6 @@ void HeadlessPlatform::showError(const std::string& text) {
 }
 
 namespace {
-
-bool writeFile(const std::string& path, const void* data, std::size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char*>(data), std::streamsize(size));
-  return bool(out.flush());
-}
 
 template <typename T>
 void append(std::vector<uint8_t>& out, const T* data, std::size_t count) {
@@ -160,33 +154,32 @@ std::string stateText(const Scene& s) {
 }
 
 bool HeadlessPlatform::act(App& app, const ScriptLine& line) {
-  std::string error;
-  bool ok = true;
+  WriteResult written{true, {}};
   switch (line.kind) {
     case ScriptLine::Kind::Dialog:
       dialogs_.push_back(line.answer);
       return true;
     case ScriptLine::Kind::Screenshot:
-      ok = writePng(line.file, app.client(), &error);
+      written.ok = writePng(line.file, app.client(), &written.error);
       break;
     case ScriptLine::Kind::Dump: {
       std::vector<uint8_t> bytes;
       dumpTable(app.scene(), line.name, bytes);
-      ok = writeFile(line.file, bytes.data(), bytes.size());
+      written = writeWholeFile(line.file, bytes);
       break;
     }
     case ScriptLine::Kind::State: {
       const std::string text = stateText(app.scene());
-      ok = writeFile(line.file, text.data(), text.size());
+      written = writeWholeFile(
+          line.file, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
       break;
     }
     default:
       return true;
   }
-  if (!ok)
-    std::fprintf(stderr, "orlesk: script line %d: cannot write '%s'%s%s\n", line.lineNumber,
-                 line.file.c_str(), error.empty() ? "" : ": ", error.c_str());
-  return ok;
+  if (!written.ok)
+    std::fprintf(stderr, "orlesk: script line %d: %s\n", line.lineNumber, written.error.c_str());
+  return written.ok;
 }
 
 }  // namespace orlesk::shell

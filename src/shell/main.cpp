@@ -3,13 +3,15 @@
 // rasterizers.
 
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <climits>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
+#include <cstdlib>
 #include <new>
 #include <optional>
 #include <sstream>
 
+#include "modelio/modelio.h"
 #include "shell/app.h"
 #include "shell/bench.h"
 #include "shell/headless.h"
@@ -26,24 +28,45 @@ using namespace orlesk::shell;
 
 constexpr int kMinWidth = 640, kMinHeight = 480, kMaxSide = 16384;
 
+// A side too large for an int reads as the largest (or smallest) int, so
+// that it is refused for its size rather than for its form.
+bool readSide(std::istream& in, int& side) {
+  in >> side;
+  if (in.fail() && (side == INT_MAX || side == INT_MIN)) in.clear();
+  return bool(in);
+}
+
 bool parseScreen(const std::string& text, int& w, int& h) {
   char x = 0, extra = 0;
   std::istringstream in(text);
-  return bool(in >> w >> x >> h) && (x == 'x' || x == 'X') && !(in >> extra);
+  return readSide(in, w) && (in >> x) && readSide(in, h) && (x == 'x' || x == 'X') &&
+         !(in >> extra);
 }
 
-bool readScript(const std::string& path, std::string& text) {
-  if (path == "-") {
-    std::ostringstream all;
-    all << std::cin.rdbuf();
-    text = all.str();
-    return true;
+// A script is read as a model file is: only a regular file, never more than
+// this, and without blocking (standard input ends when its writer says so).
+constexpr std::size_t kMaxScriptBytes = std::size_t(64) << 20;
+constexpr long kMaxBenchFrames = 1000000;
+
+bool readScript(const std::string& path, std::string& text, std::string& error) {
+  std::vector<uint8_t> bytes;
+  const orlesk::ReadResult read = path == "-" ? orlesk::readStandardInput(bytes, kMaxScriptBytes)
+                                              : orlesk::readWholeFile(path, bytes, kMaxScriptBytes);
+  if (!read.ok) {
+    error = read.error;
+    return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
+  text.assign(bytes.begin(), bytes.end());
+  return true;
+}
+
+// The forms the option has always taken: decimal, 0x hex or 0 octal, signed.
+bool parseFrames(const std::string& text, long& frames) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 0);
+  if (end != text.c_str() + text.size() || value < 1 || value > kMaxBenchFrames) return false;
+  frames = long(value);
   return true;
 }
 
@@ -79,8 +102,9 @@ int runWindow(StartOptions start, bool screenGiven) {
 
 int runHeadless(const StartOptions& start, const std::string& scriptPath) {
   std::string text, error;
-  if (!readScript(scriptPath, text)) {
-    std::fprintf(stderr, "orlesk: cannot read the script '%s'\n", scriptPath.c_str());
+  if (!readScript(scriptPath, text, error)) {
+    std::fprintf(stderr, "orlesk: cannot read the script '%s': %s\n", scriptPath.c_str(),
+                 error.c_str());
     return 2;
   }
   auto lines = parseScript(text, error);
@@ -94,7 +118,9 @@ int runHeadless(const StartOptions& start, const std::string& scriptPath) {
   openLabel(label);
   App app(platform, label);
   if (auto code = app.startUp(start)) return *code;
-  return app.run();
+  const int code = app.run();
+  // The remaining lines ran; the end still tells that an export failed.
+  return code == 0 && app.exportFailed() ? 1 : code;
 }
 
 }  // namespace
@@ -102,7 +128,7 @@ int runHeadless(const StartOptions& start, const std::string& scriptPath) {
 int main(int argc, char** argv) {
   CLI::App cli{"orlesk: a software 3D rendering test bench", "orlesk"};
   std::string screen, scriptPath, modes, model, sheet;
-  std::string seed;
+  std::string seed, framesText;
   long frames = 200;
   bool headless = false, bench = false, csv = false;
   cli.set_version_flag("--version", std::string("orlesk ") + ORLESK_VERSION);
@@ -112,7 +138,7 @@ int main(int argc, char** argv) {
   cli.add_flag("--headless", headless, "Run without a display, replaying a script");
   cli.add_option("--script", scriptPath, "The headless script, or - for standard input");
   cli.add_flag("--bench", bench, "Time whole frames of each mode headless");
-  cli.add_option("--frames", frames, "Frames per mode for --bench")->check(CLI::PositiveNumber);
+  cli.add_option("--frames", framesText, "Frames per mode for --bench (1 to 1000000)");
   cli.add_option("--modes", modes, "Comma-separated modes for --bench (default: all that draw)");
   cli.add_flag("--csv", csv, "Print the --bench results as a table");
   cli.add_option("--sheet", sheet, "Write a PNG of all fourteen modes at one angle, headless");
@@ -142,14 +168,32 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (!seed.empty()) {
+  if (cli.count("--seed")) {
     // Only the low 16 bits matter: the counter reads wrap at 65536.
-    if (seed.find_first_not_of("0123456789") != std::string::npos || seed.size() > 19) {
-      std::fprintf(stderr, "orlesk: --seed takes a whole number of 0 or more, not '%s'\n",
+    uint64_t value = 0;
+    const char* end = seed.data() + seed.size();
+    const auto [stop, problem] = std::from_chars(seed.data(), end, value);
+    if (seed.empty() || problem != std::errc() || stop != end) {
+      std::fprintf(stderr,
+                   "orlesk: --seed: '%s' is not a whole number from 0 to 18446744073709551615\n",
                    seed.c_str());
       return 2;
     }
-    start.seed = uint16_t(std::stoull(seed) % 65536);
+    start.seed = uint16_t(value % 65536);
+  }
+  if (cli.count("--frames")) {
+    if (headless && !bench) {
+      std::fprintf(stderr,
+                   "orlesk: --frames '%s' is refused: it counts the frames of --bench, and a "
+                   "--headless run takes its frames from the script\n",
+                   framesText.c_str());
+      return 2;
+    }
+    if (!parseFrames(framesText, frames)) {
+      std::fprintf(stderr, "orlesk: --frames: '%s' is not a whole number from 1 to %ld\n",
+                   framesText.c_str(), kMaxBenchFrames);
+      return 2;
+    }
   }
   if (!model.empty()) start.modelPath = model;
 
@@ -193,6 +237,9 @@ int main(int argc, char** argv) {
     return runWindow(start, screenGiven);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "Startup failed.\n");
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "orlesk: %s\n", e.what());
     return 1;
   }
 }

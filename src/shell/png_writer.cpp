@@ -9,6 +9,8 @@
 #include <new>
 #include <vector>
 
+#include "modelio/modelio.h"
+
 namespace orlesk::shell {
 namespace {
 
@@ -38,12 +40,27 @@ void setError(std::string* error, const std::string& path, const std::string& wh
   if (error) *error = path + ": " + what;
 }
 
+// The file is composed in memory and then written whole, as every output.
+// A full vector cannot grow: bad_alloc must not cross libpng's C frames.
+void appendBytes(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<std::vector<png_byte>*>(png_get_io_ptr(png));
+  bool grown = true;
+  try {
+    out->insert(out->end(), data, data + size);
+  } catch (const std::bad_alloc&) {
+    grown = false;
+  }
+  if (!grown) png_error(png, "out of memory");
+}
+
+void flushNothing(png_structp) {}
+
 // libpng reports errors by longjmp to here; only C frames lie in between,
 // and every C++ object touched lives in the caller.
-bool encode(png_structp png, png_infop info, std::FILE* file, const ClientImage& image,
+bool encode(png_structp png, png_infop info, std::vector<png_byte>& file, const ClientImage& image,
             std::vector<png_byte>& row) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, file);
+  png_set_write_fn(png, &file, appendBytes, flushNothing);
   png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -112,19 +129,15 @@ bool writePng(const std::string& path, const ClientImage& image, std::string* er
     setError(error, path, "empty or inconsistent image");
     return false;
   }
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) {
-    setError(error, path, std::strerror(errno));
-    return false;
-  }
   PngMessage message;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, onError, onWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   bool ok = false;
+  std::vector<png_byte> file;
   if (info) {
     try {
       std::vector<png_byte> row(3 * std::size_t(image.width));
-      ok = encode(png, info, file.get(), image, row);
+      ok = encode(png, info, file, image, row);
     } catch (const std::bad_alloc&) {
       std::snprintf(message.text, sizeof message.text, "out of memory");
     }
@@ -132,14 +145,13 @@ bool writePng(const std::string& path, const ClientImage& image, std::string* er
     std::snprintf(message.text, sizeof message.text, "cannot start the PNG encoder");
   }
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-  const bool flushed = std::fflush(file.get()) == 0 && !std::ferror(file.get());
-  const bool closed = std::fclose(file.release()) == 0;
-  if (!ok || !flushed || !closed) {
-    setError(error, path, ok ? "write error" : message.text);
-    std::remove(path.c_str());
+  if (!ok) {
+    setError(error, path, message.text);
     return false;
   }
-  return true;
+  const WriteResult written = writeWholeFile(path, file);
+  if (!written.ok && error) *error = written.error;
+  return written.ok;
 }
 
 bool readPng(const std::string& path, ClientImage& out, std::string* error) {

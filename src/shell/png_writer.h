@@ -8,8 +8,9 @@
 
 namespace orlesk::shell {
 
-// RGB, 8 bits per channel, exactly width x height. On failure no file is
-// left behind and *error says why.
+// RGB, 8 bits per channel, exactly width x height, written as every output
+// is (writeWholeFile): on failure the old file stays as it was and *error
+// names the path and the reason.
 bool writePng(const std::string& path, const ClientImage& image, std::string* error);
 
 // Any 8- or 16-bit PNG comes back as 0x00RRGGBB pixels: alpha is dropped,

@@ -1,6 +1,7 @@
 #include "shell/script.h"
 
 #include <charconv>
+#include <limits>
 #include <sstream>
 
 #include "shell/input_mapping.h"
@@ -61,7 +62,8 @@ std::optional<std::string> parseLine(const std::string& line, ScriptLine& out) {
     if (auto e = wantWords(move ? 4 : 5)) return e;
     int16_t x = 0, y = 0;
     if (!parseNumber(w[w.size() - 2], x) || !parseNumber(w[w.size() - 1], y))
-      return std::string("mouse position must be two 16-bit integers");
+      return "mouse position '" + w[w.size() - 2] + " " + w[w.size() - 1] +
+             "' is not two whole numbers from -32768 to 32767";
     MessageKind kind;
     if (move) {
       kind = MessageKind::MouseMove;
@@ -87,7 +89,8 @@ std::optional<std::string> parseLine(const std::string& line, ScriptLine& out) {
   if (verb == "frames") {
     if (auto e = wantWords(2)) return e;
     if (!parseNumber(w[1], out.frames) || out.frames < 0)
-      return std::string("'frames' takes a count of 0 or more");
+      return "'frames' takes a whole number from 0 to " +
+             std::to_string(std::numeric_limits<long>::max()) + ", not '" + w[1] + "'";
     out.kind = ScriptLine::Kind::Frames;
     return std::nullopt;
   }
@@ -129,6 +132,11 @@ std::optional<std::vector<ScriptLine>> parseScript(const std::string& text, std:
   int number = 0;
   for (std::string line; std::getline(in, line);) {
     ++number;
+    // A NUL would cut a file name short where the system reads it.
+    if (line.find('\0') != std::string::npos) {
+      error = "line " + std::to_string(number) + ": holds a NUL byte";
+      return std::nullopt;
+    }
     if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     ScriptLine parsed;

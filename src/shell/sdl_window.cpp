@@ -1,10 +1,17 @@
 #include "shell/sdl_window.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
 #include "shell/input_mapping.h"
 
@@ -39,6 +46,72 @@ void showBox(SDL_Window* owner, const std::string& text) {
 void setError(std::string* error, const char* what) {
   if (error) *error = std::string(what) + ": " + SDL_GetError();
 }
+
+constexpr auto kDisplayAnswer = std::chrono::seconds(5);
+constexpr auto kGrace = std::chrono::milliseconds(200);
+
+// Watches the talks with the display server while it lives. A server that
+// accepts the connection and then never answers would hold SDL forever, so
+// after a few seconds the program gives up. SIGTERM and SIGINT are taken by
+// the watch meanwhile and end the program: SDL would turn them into a quit
+// request that nobody reads before the window is open.
+class DisplayWatch {
+ public:
+  DisplayWatch() {
+    sigemptyset(&signals_);
+    sigaddset(&signals_, SIGTERM);
+    sigaddset(&signals_, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals_, &previous_);
+    thread_ = std::thread([this] { watch(); });
+  }
+  ~DisplayWatch() {
+    done_ = true;
+    thread_.join();
+    // A signal that came meanwhile reaches SDL's handler now, as a quit.
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    if (const int signal = caught_.load()) raise(signal);
+  }
+  DisplayWatch(const DisplayWatch&) = delete;
+  DisplayWatch& operator=(const DisplayWatch&) = delete;
+
+ private:
+  void watch() {
+    const auto deadline = std::chrono::steady_clock::now() + kDisplayAnswer;
+    const timespec step{0, 50 * 1000 * 1000};
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (done_) return;
+      const int signal = sigtimedwait(&signals_, nullptr, &step);
+      if (signal > 0) {
+        // The display may just be answering: a window that opens within a
+        // moment takes the signal as its close box, as it always would.
+        for (int i = 0; i < 20 && !done_; ++i) std::this_thread::sleep_for(kGrace / 20);
+        if (done_) {
+          caught_ = signal;
+          return;
+        }
+        // Ends the program the way the signal always would.
+        std::signal(signal, SIG_DFL);
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, signal);
+        pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+        raise(signal);
+        _exit(128 + signal);
+      }
+    }
+    if (done_) return;
+    static const char kText[] =
+        "orlesk: cannot open the window: the display did not answer within 5 seconds "
+        "(try --headless)\n";
+    (void)!::write(2, kText, sizeof kText - 1);
+    _exit(1);
+  }
+
+  sigset_t signals_{}, previous_{};
+  std::atomic<bool> done_{false};
+  std::atomic<int> caught_{0};
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -86,6 +159,7 @@ bool SdlWindow::startVideo(std::string* error) {
 }
 
 bool SdlWindow::primaryDisplaySize(int& width, int& height, std::string* error) {
+  DisplayWatch watch;
   if (!startVideo(error)) return false;
   SDL_Rect bounds{};
   if (SDL_GetDisplayBounds(0, &bounds) != 0) {
@@ -106,6 +180,7 @@ bool SdlWindow::open(int clientWidth, int clientHeight, std::string* error) {
   // outside it is never reported. And the surface is plain memory, no vsync.
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  DisplayWatch watch;
   if (!startVideo(error)) return false;
   // A window nobody can see would turn forever with no way to press Esc.
   const char* driver = SDL_GetCurrentVideoDriver();
