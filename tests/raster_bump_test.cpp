@@ -11,16 +11,6 @@
 namespace orlesk::raster::filler_tests {
 namespace {
 
-// Each texel names its own index in its low bytes and carries a fourth byte
-// of its own, so a frame pixel tells which texel it came from.
-const std::vector<uint32_t>& indexMap() {
-  static const std::vector<uint32_t> map = [] {
-    std::vector<uint32_t> m(512 * 512);
-    for (uint32_t i = 0; i < m.size(); ++i) m[i] = i | (i % 251 + 1) << 24;
-    return m;
-  }();
-  return map;
-}
 uint32_t indexTexel(int row, int column) { return indexMap()[row * 512 + column]; }
 
 const std::vector<uint32_t> kWhite(512 * 512, 0xFFFFFFFFu);
@@ -78,20 +68,6 @@ const std::array<ScreenPoint, 3> kFace = {pt(-5, 1), pt(20, 3), pt(4, 11)};
 std::array<In, 3> sameAtEveryCorner(std::array<ScreenPoint, 3> p, CoordPair t, CoordPair e,
                                     int16_t z) {
   return {In{p[0], t, e, z}, In{p[1], t, e, z}, In{p[2], t, e, z}};
-}
-
-// Every pixel the face drew has this colour and depth; returns how many.
-int expectUniform(const TestTarget& t, uint32_t colour, int32_t depth) {
-  int drawn = 0;
-  for (int y = 0; y < t.viewHeight; ++y) {
-    for (int x = 0; x < t.width; ++x) {
-      if (t.depthAt(x, y) == kClearedFixedDepth) continue;
-      ++drawn;
-      EXPECT_EQ(t.pixel(x, y), colour) << x << "," << y;
-      EXPECT_EQ(t.depthAt(x, y), depth) << x << "," << y;
-    }
-  }
-  return drawn;
 }
 
 TEST(BumpFamily, TheTiltPicksAnEnvironmentTexelOrBlackThatStillTakesTheDepth) {

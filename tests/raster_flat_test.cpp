@@ -96,27 +96,9 @@ TEST(FlatTriangle, FacesSharingEdgesNeitherOverlapNorLeaveGaps) {
     for (const Face& f : c.faces) {
       TestTarget t;
       flat(t, f);
-      const auto rows = t.coverage();
-      for (int y = 0; y < 12; ++y) {
-        for (int x = 0; x < 16; ++x) count[y * 16 + x] += rows[y][x] == '#';
-      }
+      addCoverage(t, count);
     }
-    int covered = 0;
-    for (int y = 0; y < 12; ++y) {
-      int first = -1, last = -1;
-      for (int x = 0; x < 16; ++x) {
-        ASSERT_LE(count[y * 16 + x], 1) << "overlap at " << x << "," << y;
-        if (count[y * 16 + x] == 1) {
-          if (first < 0) first = x;
-          last = x;
-          ++covered;
-        }
-      }
-      for (int x = first; first >= 0 && x <= last; ++x) {
-        ASSERT_EQ(count[y * 16 + x], 1) << "gap at " << x << "," << y;
-      }
-    }
-    EXPECT_GT(covered, 20);
+    EXPECT_GT(expectNoOverlapOrGap(count, 16, 12), 20);
   }
 }
 

@@ -16,20 +16,6 @@ const std::vector<uint8_t> kFlatBump(512 * 512, 100);
 
 const std::array<ScreenPoint, 3> kFace = {pt(-5, 1), pt(20, 3), pt(4, 11)};
 
-// Every pixel the face drew has this colour and depth; returns how many.
-int expectUniform(const TestTarget& t, uint32_t colour, int32_t depth) {
-  int drawn = 0;
-  for (int y = 0; y < t.viewHeight; ++y) {
-    for (int x = 0; x < t.width; ++x) {
-      if (t.depthAt(x, y) == kClearedFixedDepth) continue;
-      ++drawn;
-      EXPECT_EQ(t.pixel(x, y), colour) << x << "," << y;
-      EXPECT_EQ(t.depthAt(x, y), depth) << x << "," << y;
-    }
-  }
-  return drawn;
-}
-
 TEST(GouraudTexturedTriangle, TheTexelTimesTheColourWithAFourthByteOfZero) {
   struct Case {
     const char* name;
@@ -185,27 +171,9 @@ TEST(NewFillers, FacesSharingEdgesNeitherOverlapNorLeaveGaps) {
         TestTarget t;
         std::fill(t.depth.begin(), t.depth.end(), kFloatDepthCleared);  // farther in both formats
         f.draw(face, {0, 0, 0}, t.target());
-        const auto rows = t.coverage();
-        for (int y = 0; y < 12; ++y) {
-          for (int x = 0; x < 16; ++x) count[y * 16 + x] += rows[y][x] == '#';
-        }
+        addCoverage(t, count);
       }
-      int covered = 0;
-      for (int y = 0; y < 12; ++y) {
-        int first = -1, last = -1;
-        for (int x = 0; x < 16; ++x) {
-          ASSERT_LE(count[y * 16 + x], 1) << "overlap at " << x << "," << y;
-          if (count[y * 16 + x] == 1) {
-            if (first < 0) first = x;
-            last = x;
-            ++covered;
-          }
-        }
-        for (int x = first; first >= 0 && x <= last; ++x) {
-          ASSERT_EQ(count[y * 16 + x], 1) << "gap at " << x << "," << y;
-        }
-      }
-      EXPECT_GT(covered, 100);
+      EXPECT_GT(expectNoOverlapOrGap(count, 16, 12), 100);
     }
   }
 }

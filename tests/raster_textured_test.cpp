@@ -8,17 +8,6 @@
 namespace orlesk::raster::filler_tests {
 namespace {
 
-// Each texel names its own index in its low bytes and carries a fourth byte
-// of its own, so a frame pixel tells which texel it came from.
-const std::vector<uint32_t>& indexMap() {
-  static const std::vector<uint32_t> map = [] {
-    std::vector<uint32_t> m(512 * 512);
-    for (uint32_t i = 0; i < m.size(); ++i) m[i] = i | (i % 251 + 1) << 24;
-    return m;
-  }();
-  return map;
-}
-
 uint32_t texel(int u, int v) { return indexMap()[v * 512 + u]; }
 
 void textured(TestTarget& t, std::array<ScreenPoint, 3> p, std::array<CoordPair, 3> c) {

@@ -7,15 +7,7 @@
 namespace orlesk::shell {
 namespace {
 
-class Commands : public ::testing::Test {
- protected:
-  SampleApp sample;
-  App& app = sample.app;
-  void SetUp() override { ASSERT_TRUE(sample.start("cube.3ds", 9)); }
-  Scene& s() { return app.scene(); }
-  void key(uint32_t code) { app.windowProcedure({MessageKind::KeyDown, code, 0, 0}); }
-  void mouse(MessageKind kind, int16_t x, int16_t y) { app.windowProcedure({kind, 0, x, y}); }
-};
+using Commands = AppCommands;
 
 TEST_F(Commands, SettingsCycleAndWrap) {
   for (int i = 0; i < 13; ++i) key(vk::Space);

@@ -61,14 +61,7 @@ TEST(MeshEditKeys, ScriptedPressesCombineOnTheTetrahedron) {
   EXPECT_TRUE(samePrefix(s.TexCoords, expected->TexCoords, 34));
 }
 
-class MeshEditCommands : public ::testing::Test {
- protected:
-  SampleApp sample;
-  App& app = sample.app;
-  void SetUp() override { ASSERT_TRUE(sample.start("cube.3ds", 9)); }
-  Scene& s() { return app.scene(); }
-  void key(uint32_t code) { app.windowProcedure({MessageKind::KeyDown, code, 0, 0}); }
-};
+using MeshEditCommands = AppCommands;
 
 TEST_F(MeshEditCommands, TUpToAndPastTheVertexLimit) {
   key(vk::F2);  // the built-in object

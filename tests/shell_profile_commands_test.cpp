@@ -13,16 +13,9 @@ namespace {
 constexpr int kLeft = 240, kTop = 10;
 constexpr uint32_t kSentinel = 0xA5A5A5A5;
 
-class ProfileCommands : public ::testing::Test {
+class ProfileCommands : public AppCommands {
  protected:
-  SampleApp sample;
-  App& app = sample.app;
-  void SetUp() override { ASSERT_TRUE(sample.start("cube.3ds", 5)); }
-  Scene& s() { return app.scene(); }
-  void key(uint32_t code) { app.windowProcedure({MessageKind::KeyDown, code, 0, 0}); }
-  void mouse(MessageKind kind, int x, int y) {
-    app.windowProcedure({kind, 0, int16_t(x), int16_t(y)});
-  }
+  ProfileCommands() : AppCommands("cube.3ds", 5) {}
   void toSource(int source) {
     while (s().MeshSource != source) key(vk::F2);
   }

@@ -2,6 +2,9 @@
 // from the inside.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <string>
 
 #include "shell/app.h"
@@ -23,6 +26,26 @@ struct SampleApp {
     options.modelPath = std::string(ORLESK_SOURCE_DIR) + "/samples/" + sample;
     return !app.startUp(options).has_value();
   }
+};
+
+// A test started on a sample, with the window procedure's messages at hand.
+class AppCommands : public ::testing::Test {
+ protected:
+  explicit AppCommands(const char* model = "cube.3ds", uint16_t seed = 9)
+      : model_(model), seed_(seed) {}
+  void SetUp() override { ASSERT_TRUE(sample.start(model_, seed_)); }
+  Scene& s() { return app.scene(); }
+  void key(uint32_t code) { app.windowProcedure({MessageKind::KeyDown, code, 0, 0}); }
+  void mouse(MessageKind kind, int x, int y) {
+    app.windowProcedure({kind, 0, int16_t(x), int16_t(y)});
+  }
+
+  SampleApp sample;
+  App& app = sample.app;
+
+ private:
+  const char* model_;
+  uint16_t seed_;
 };
 
 }  // namespace orlesk::shell
