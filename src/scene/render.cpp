@@ -31,7 +31,34 @@ int mapIndexExt(long double n) {
 
 }  // namespace
 
-int mapIndex(float n) { return mapIndexExt(n); }
+// The sum, the division and the scaling in double stay within 1e-12 of the
+// extended value when no component exceeds 4 in size, so away from a
+// rounding tie both round alike; near a tie, and for components that are
+// larger or not finite, the extended rule decides.
+int meanMapIndex(float a, float b, float c) {
+  constexpr float kNear = 4.0f;
+  if (std::fabs(a) <= kNear && std::fabs(b) <= kNear && std::fabs(c) <= kNear) {
+    const double v = ((double(a) + b) + c) / 3 * 255 + 255;
+    if (v > -0.5 && v < 511.5) {
+      // Adding and taking away 2^52 rounds a value of 0 to 2^51 to the nearest
+      // integer, ties to even, under the default rounding mode.
+      const double r = (std::max(v, 0.0) + 0x1p52) - 0x1p52;
+      if (std::fabs(v - r) < 0.5 - 0x1p-20) return int(r);
+    }
+  }
+  using Ext = long double;
+  return mapIndexExt(((Ext(a) + b) + c) / 3);
+}
+
+// n * 255 + 255 is exact in double whenever it can round to anything but
+// 255 (a float has 24 bits, 255 eight more), so it rounds as the extended
+// value does.
+int mapIndex(float n) {
+  const double r = std::nearbyint(double(n) * 255 + 255);
+  if (!(r >= 0)) return 0;
+  if (r > 511) return 511;
+  return int(r);
+}
 
 namespace {
 
@@ -44,29 +71,27 @@ struct FaceCorners {
 
   const Vector& vertex(int i) const { return scene.TransformedVertices[k[i]]; }
   const Vector& normal(int i) const { return scene.RotatedNormals[k[i]]; }
-  ScreenPoint point(int i) const {
-    return raster::makeScreenPoint(round16(vertex(i).x), round16(vertex(i).y));
-  }
-  int16_t z(int i) const { return round16(vertex(i).z); }
+  ScreenPoint point(int i) const { return scene.ScreenPoints[k[i]]; }
+  int16_t z(int i) const { return scene.ScreenDepths[k[i]]; }
   // The environment pair: column from the normal's x, row from its y.
   raster::CoordPair envCoord(int i) const {
-    return raster::makeCoordPair(uint16_t(mapIndex(normal(i).x)), uint16_t(mapIndex(normal(i).y)));
+    return raster::makeCoordPair(scene.NormalColumns[k[i]], scene.NormalRows[k[i]]);
   }
   raster::CoordPair texCoord(int i) const {
     const TexCoord t = scene.TexCoords[k[i]];
     return raster::makeCoordPair(t.u, t.v);
   }
   raster::ColourCorner lightCorner(int i) const {
-    const uint32_t c = scene.LightMap[mapIndex(normal(i).y) * kMapSize + mapIndex(normal(i).x)];
+    const uint32_t c =
+        scene.LightMap[scene.NormalRows[k[i]] * kMapSize + scene.NormalColumns[k[i]]];
     return {uint16_t(c & 0xFF), uint16_t((c >> 8) & 0xFF), uint16_t((c >> 16) & 0xFF), z(i)};
   }
   // The flat colour comes from the mean of the corners' rotated normals, and
   // its lookup is transposed: the row from x, the column from y.
   uint32_t flatColour() const {
-    using Ext = long double;
-    const Ext mx = ((Ext(normal(0).x) + normal(1).x) + normal(2).x) / 3;
-    const Ext my = ((Ext(normal(0).y) + normal(1).y) + normal(2).y) / 3;
-    return scene.LightMap[mapIndexExt(mx) * kMapSize + mapIndexExt(my)] | 0xFF000000u;
+    const int row = meanMapIndex(normal(0).x, normal(1).x, normal(2).x);
+    const int column = meanMapIndex(normal(0).y, normal(1).y, normal(2).y);
+    return scene.LightMap[row * kMapSize + column] | 0xFF000000u;
   }
 };
 
@@ -207,6 +232,10 @@ void renderFrame(Scene& s) {
   for (std::size_t i = 0; i < s.vertexCount; ++i) {
     Vector& v = s.TransformedVertices[i];
     v = {v.x + cx, v.y + cy, v.z + cz};
+    s.ScreenPoints[i] = raster::makeScreenPoint(round16(v.x), round16(v.y));
+    s.ScreenDepths[i] = round16(v.z);
+    s.NormalColumns[i] = uint16_t(mapIndex(s.RotatedNormals[i].x));
+    s.NormalRows[i] = uint16_t(mapIndex(s.RotatedNormals[i].y));
   }
 
   if (mode.drawFace == nullptr) return;

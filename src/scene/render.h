@@ -36,6 +36,10 @@ int16_t round16(float v);
 // leave a map whatever a model file held.
 int mapIndex(float n);
 
+// The map index of the mean of three components, ((a + b) + c) / 3, by the
+// same rule at extended precision.
+int meanMapIndex(float a, float b, float c);
+
 inline constexpr uint32_t kFixedDepthClear = 0x13880000;
 inline constexpr uint32_t kFloatDepthClear = 0x45BB80CD;  // 6000.10009765625f
 

@@ -78,6 +78,15 @@ struct Scene {
   std::array<Vector, kVertexCapacity + 1> TransformedVertices{};
   std::array<TexCoord, kVertexCapacity> TexCoords{};
 
+  // Corner values formed once per vertex each frame from the two arrays
+  // above, so that no face recomputes them: the projected point (x high, y
+  // low), the 16-bit depth and the map indices of the rotated normal's x
+  // (column) and y (row).
+  std::array<uint32_t, kVertexCapacity> ScreenPoints{};
+  std::array<int16_t, kVertexCapacity> ScreenDepths{};
+  std::array<uint16_t, kVertexCapacity> NormalColumns{};
+  std::array<uint16_t, kVertexCapacity> NormalRows{};
+
   // Maps, 512 x 512, row-major; pixels are bytes B, G, R, A in memory.
   std::array<uint32_t, kMapTexels> Texture{};
   std::array<uint32_t, kMapTexels> LightMap{};
