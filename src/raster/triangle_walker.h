@@ -130,7 +130,7 @@ struct EdgeValues {
   Values<D> value;
 };
 
-inline int32_t slopeFor(EdgeSlope rule, int32_t start, int32_t end, int32_t dy) {
+inline int32_t slopeFor(EdgeSlope rule, int32_t start, int32_t end, const Divisor& dy) {
   switch (rule) {
     case EdgeSlope::Exact:
       return fixedSlope(start, end, dy);
@@ -139,39 +139,39 @@ inline int32_t slopeFor(EdgeSlope rule, int32_t start, int32_t end, int32_t dy) 
 }
 
 template <class D>
-EdgeValues<D> edgeStart(const Corner<D>& c) {
+[[gnu::always_inline]] inline EdgeValues<D> edgeStart(const Corner<D>& c) {
   EdgeValues<D> e{toFixed(c.x), {}};
-  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) e.value[i] = toFixed(c.value[i]);
+  forEachAttribute<kAttributeCount<D>>([&](std::size_t i) { e.value[i] = toFixed(c.value[i]); });
   return e;
 }
 
 template <class D>
-EdgeValues<D> edgeSlopes(const Corner<D>& from, const Corner<D>& to) {
-  const int32_t dy = int32_t(to.y) - from.y;
+[[gnu::always_inline]] inline EdgeValues<D> edgeSlopes(const Corner<D>& from, const Corner<D>& to) {
+  const Divisor dy(int32_t(to.y) - from.y);
   EdgeValues<D> s{slopeFor(D::kXSlope, from.x, to.x, dy), {}};
-  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
+  forEachAttribute<kAttributeCount<D>>([&](std::size_t i) {
     s.value[i] = slopeFor(D::kAttributes[i].edge, from.value[i], to.value[i], dy);
-  }
+  });
   return s;
 }
 
 // Moves an edge down `rows` rows: the same as adding its slopes that many
 // times, since 32-bit sums and products wrap alike.
 template <class D>
-void advance(EdgeValues<D>& e, const EdgeValues<D>& slope, int32_t rows) {
+[[gnu::always_inline]] inline void advance(EdgeValues<D>& e, const EdgeValues<D>& slope,
+                                           int32_t rows) {
   e.x = wrapAdd(e.x, wrapMul(slope.x, rows));
-  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
-    e.value[i] = wrapAdd(e.value[i], wrapMul(slope.value[i], rows));
-  }
+  forEachAttribute<kAttributeCount<D>>(
+      [&](std::size_t i) { e.value[i] = wrapAdd(e.value[i], wrapMul(slope.value[i], rows)); });
 }
 
 template <class D>
-SpanEnd<D> rowEnd(const EdgeValues<D>& e) {
+[[gnu::always_inline]] inline SpanEnd<D> rowEnd(const EdgeValues<D>& e) {
   SpanEnd<D> r{int16_t(integerPart(e.x)), {}};
-  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
+  forEachAttribute<kAttributeCount<D>>([&](std::size_t i) {
     r.value[i] =
         D::kAttributes[i].end == RowEnd::Whole ? e.value[i] : int16_t(integerPart(e.value[i]));
-  }
+  });
   return r;
 }
 
@@ -255,7 +255,7 @@ inline int32_t rowStart(const Attribute& a, int32_t end) {
   return a.end == RowEnd::Whole ? end : toFixed(end);
 }
 
-inline int32_t rowStep(const Attribute& a, int32_t left, int32_t right, int32_t n) {
+inline int32_t rowStep(const Attribute& a, int32_t left, int32_t right, const Divisor& n) {
   switch (a.step) {
     case RowStep::Truncated:
       return a.end == RowEnd::Whole ? divideTruncating(wrapSub(right, left), n)
@@ -379,18 +379,18 @@ void drawSpan(const D& d, const Target& target, int y, const SpanEnd<D>& longEnd
   const SpanEnd<D>& right = longIsLeft ? shortEnd : longEnd;
   if (left.x >= target.width || right.x <= 0) return;
 
-  const int32_t n = int32_t(right.x) - left.x;
+  const Divisor n(int32_t(right.x) - left.x);
   Values<D> start, step;
-  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
+  forEachAttribute<kAttributeCount<D>>([&](std::size_t i) {
     const Attribute& a = D::kAttributes[i];
     step[i] = rowStep(a, left.value[i], right.value[i], n);
     start[i] = rowStart(a, left.value[i]);
-  }
+  });
   int xL = left.x;
   if (xL < 0) {
-    for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
+    forEachAttribute<kAttributeCount<D>>([&](std::size_t i) {
       start[i] = clippedStart(D::kAttributes[i], left.value[i], step[i], -xL);
-    }
+    });
     xL = 0;
   }
   const int xR = std::min<int>(right.x, target.width);
