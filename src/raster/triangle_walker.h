@@ -176,13 +176,13 @@ template <class D>
 }
 
 // Walks rows y0 to y1 - 1 from accumulators standing at row y0. The fast
-// path steps over the rows above the view in one move and does not walk
-// those below it at all, as the span would discard both; the reference
-// path walks every row. Returns false once the walk has left the bottom of
-// the view, as no later row can be drawn.
+// path steps over the rows above `top` in one move and does not walk those
+// from `bottom` on at all, as the span would discard both; the reference
+// path walks every row. Returns false once the walk has passed `bottom`, as
+// no later row can be drawn.
 template <SpanPath P, class D, class Span>
 bool walkRows(int y0, int y1, EdgeValues<D>& longEdge, const EdgeValues<D>& longSlope,
-              EdgeValues<D>& shortEdge, const EdgeValues<D>& shortSlope, int viewHeight,
+              EdgeValues<D>& shortEdge, const EdgeValues<D>& shortSlope, int top, int bottom,
               Span& span) {
   if constexpr (P == SpanPath::Reference) {
     for (int y = y0; y < y1; ++y) {
@@ -194,19 +194,19 @@ bool walkRows(int y0, int y1, EdgeValues<D>& longEdge, const EdgeValues<D>& long
   }
   if (y1 <= y0) return true;
   int y = y0;
-  if (y < 0) {
-    const int rows = std::min(y1, 0) - y;
+  if (y < top) {
+    const int rows = std::min(y1, top) - y;
     advance(longEdge, longSlope, rows);
     advance(shortEdge, shortSlope, rows);
     y += rows;
   }
-  const int end = std::min(y1, viewHeight);
+  const int end = std::min(y1, bottom);
   for (; y < end; ++y) {
     span(y, rowEnd(longEdge), rowEnd(shortEdge));
     advance(longEdge, longSlope, 1);
     advance(shortEdge, shortSlope, 1);
   }
-  return y1 <= viewHeight;
+  return y1 <= bottom;
 }
 
 }  // namespace walker_detail
@@ -226,10 +226,10 @@ void sortCorners(std::array<C, 3>& c) {
 }
 
 // Calls span(y, longEnd, shortEnd) for the rows ya to yc - 1 (the fast path
-// only for those inside the view), the long edge a->c first, the short
-// edge a->b above b and b->c from b on.
+// only for those from `top` to `bottom` - 1), the long edge a->c first, the
+// short edge a->b above b and b->c from b on.
 template <SpanPath P, class D, class Span>
-void walkTriangle(std::array<Corner<D>, 3> c, int viewHeight, Span&& span) {
+void walkTriangle(std::array<Corner<D>, 3> c, int top, int bottom, Span&& span) {
   sortCorners(c);
   if ((c[0].x < 0 && c[1].x < 0 && c[2].x < 0) || (c[0].y < 0 && c[1].y < 0 && c[2].y < 0)) {
     return;
@@ -244,9 +244,17 @@ void walkTriangle(std::array<Corner<D>, 3> c, int viewHeight, Span&& span) {
   const auto bc = edgeSlopes(b, cc);
   auto longEdge = edgeStart(a);
   auto shortEdge = edgeStart(a);
-  if (!walker_detail::walkRows<P>(a.y, b.y, longEdge, ac, shortEdge, ab, viewHeight, span)) return;
+  if (!walker_detail::walkRows<P>(a.y, b.y, longEdge, ac, shortEdge, ab, top, bottom, span)) {
+    return;
+  }
   shortEdge = edgeStart(b);
-  walker_detail::walkRows<P>(b.y, cc.y, longEdge, ac, shortEdge, bc, viewHeight, span);
+  walker_detail::walkRows<P>(b.y, cc.y, longEdge, ac, shortEdge, bc, top, bottom, span);
+}
+
+// The same over the whole view.
+template <SpanPath P, class D, class Span>
+void walkTriangle(const std::array<Corner<D>, 3>& c, int viewHeight, Span&& span) {
+  walkTriangle<P, D>(c, 0, viewHeight, std::forward<Span>(span));
 }
 
 namespace walker_detail {
@@ -365,14 +373,14 @@ void groupedPixels(const D& d, const Values<D>& start, const Values<D>& step, ui
 }  // namespace walker_detail
 
 // Draws one row from its two ends (long edge first): discards rows outside
-// the view and empty rows, orders the ends, forms the steps over the
+// the view or the target's band and empty rows, orders the ends, forms the steps over the
 // unclipped row, clips both ends to the view and runs the pixels xL to
 // xR - 1 through the depth test (strictly nearer passes).
 template <SpanPath P, class D>
 void drawSpan(const D& d, const Target& target, int y, const SpanEnd<D>& longEnd,
               const SpanEnd<D>& shortEnd) {
   using namespace walker_detail;
-  if (y < 0 || y >= target.viewHeight) return;
+  if (y < 0 || y >= target.viewHeight || y < target.bandTop || y >= target.bandBottom) return;
   if (longEnd.x == shortEnd.x) return;
   const bool longIsLeft = longEnd.x < shortEnd.x;
   const SpanEnd<D>& left = longIsLeft ? longEnd : shortEnd;
@@ -410,7 +418,8 @@ void drawSpan(const D& d, const Target& target, int y, const SpanEnd<D>& longEnd
 // The whole filler: the walk with this description's span on every row.
 template <SpanPath P, class D>
 void fillTriangle(const D& d, const std::array<Corner<D>, 3>& corners, const Target& target) {
-  walkTriangle<P, D>(corners, target.viewHeight,
+  walkTriangle<P, D>(corners, std::max(target.bandTop, 0),
+                     std::min(target.viewHeight, target.bandBottom),
                      [&](int y, const SpanEnd<D>& longEnd, const SpanEnd<D>& shortEnd) {
                        drawSpan<P>(d, target, y, longEnd, shortEnd);
                      });

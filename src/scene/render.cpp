@@ -3,10 +3,12 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "raster/fillers.h"
 #include "scene/transform.h"
+#include "scene/workers.h"
 
 namespace orlesk {
 
@@ -144,25 +146,28 @@ void drawPlainLine(const FaceCorners& f) {
 struct ModeRow {
   uint32_t depthClear;
   void (*drawFace)(const FaceCorners&);  // null: the mode draws no faces yet
+  // Whether the filler keeps to the target's band of rows, so that bands
+  // may draw at once; the others draw every face on one thread.
+  bool banded = false;
 };
 
 // One row per drawing mode, in RenderMode order; the label names live in
 // modeNames with the same order.
 constexpr ModeRow kModes[] = {
-    {kFixedDepthClear, drawPoints},       // 0 points
-    {kFixedDepthClear, drawFlat},         // 1 flat
-    {kFixedDepthClear, drawGouraud},      // 2 Gouraud
-    {kFixedDepthClear, drawEnvironment},  // 3 environment
-    {kFixedDepthClear, nullptr},          // 4 bump
-    {kFixedDepthClear, drawTextured},     // 5 texture
-    {kFixedDepthClear, nullptr},          // 6 Gouraud and texture
-    {kFixedDepthClear, nullptr},          // 7 double texture
-    {kFixedDepthClear, nullptr},          // 8 bump and texture
-    {kFixedDepthClear, nullptr},          // 9 Gouraud line
-    {kFloatDepthClear, nullptr},          // 10 flat, float depth
-    {kFixedDepthClear, nullptr},          // 11 environment line
-    {kFixedDepthClear, nullptr},          // 12 textured line
-    {kFixedDepthClear, drawPlainLine},    // 13 plain line
+    {kFixedDepthClear, drawPoints},             // 0 points
+    {kFixedDepthClear, drawFlat, true},         // 1 flat
+    {kFixedDepthClear, drawGouraud, true},      // 2 Gouraud
+    {kFixedDepthClear, drawEnvironment, true},  // 3 environment
+    {kFixedDepthClear, nullptr},                // 4 bump
+    {kFixedDepthClear, drawTextured, true},     // 5 texture
+    {kFixedDepthClear, nullptr},                // 6 Gouraud and texture
+    {kFixedDepthClear, nullptr},                // 7 double texture
+    {kFixedDepthClear, nullptr},                // 8 bump and texture
+    {kFixedDepthClear, nullptr},                // 9 Gouraud line
+    {kFloatDepthClear, nullptr},                // 10 flat, float depth
+    {kFixedDepthClear, nullptr},                // 11 environment line
+    {kFixedDepthClear, nullptr},                // 12 textured line
+    {kFixedDepthClear, drawPlainLine},          // 13 plain line
 };
 static_assert(std::size(kModes) == kModeCount);
 
@@ -214,22 +219,42 @@ void drawLine(Scene& s, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   raster::drawLine({s.lineTarget, int32_t(s.linePitch), s.lineTargetCells}, x0, y0, x1, y1);
 }
 
-void renderFrame(Scene& s) {
-  const std::size_t viewCells = std::size_t(s.screenWidth) * s.viewHeight;
-  const ModeRow& mode = kModes[s.RenderMode % kModeCount];
-  if (s.trailMode == 0)
-    std::fill_n(s.FrameBuffer.data(), viewCells, 0u);
-  else
-    trailPass(s, 1);
-  std::fill_n(s.DepthBuffer.data(), viewCells, mode.depthClear);
+namespace {
 
-  RotationMatrix m = rotationFromAngles(s.rotationAngle[1], s.rotationAngle[0], s.rotationAngle[2]);
-  transformVectors(m, s.VertexNormals.data(), s.RotatedNormals.data(), s.vertexCount);
-  scaleMatrix(m, s.zoom);
-  transformVectors(m, s.Vertices.data(), s.TransformedVertices.data(), s.vertexCount);
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point& t) {
+  const Clock::time_point now = Clock::now();
+  const double s = std::chrono::duration<double>(now - t).count();
+  t = now;
+  return s;
+}
+
+// Rows of band b when the view is cut into `bands` bands of equal height
+// (the last one shorter).
+int bandHeight(const Scene& s) { return (s.viewHeight + s.bandCount - 1) / s.bandCount; }
+
+// Runs task(i) for i = 0 to tasks - 1 on the scene's threads, or in order on
+// the caller when it has none.
+template <class Task>
+void runTasks(Scene& s, int tasks, Task&& task) {
+  if (s.workers != nullptr && s.workers->threads() > 1) {
+    s.workers->run(tasks, task);
+  } else {
+    for (int i = 0; i < tasks; ++i) task(i);
+  }
+}
+
+// Rotation, scaling and projection of vertices first to last - 1, and
+// their corner tables.
+void transformRange(Scene& s, const RotationMatrix& turn, const RotationMatrix& scaled,
+                    std::size_t first, std::size_t last) {
+  const std::size_t count = last - first;
+  transformVectors(turn, s.VertexNormals.data() + first, s.RotatedNormals.data() + first, count);
+  transformVectors(scaled, s.Vertices.data() + first, s.TransformedVertices.data() + first, count);
   const float cx = float(s.screenCentreX), cy = float(s.screenCentreY),
               cz = float(Scene::depthOffset);
-  for (std::size_t i = 0; i < s.vertexCount; ++i) {
+  for (std::size_t i = first; i < last; ++i) {
     Vector& v = s.TransformedVertices[i];
     v = {v.x + cx, v.y + cy, v.z + cz};
     s.ScreenPoints[i] = raster::makeScreenPoint(round16(v.x), round16(v.y));
@@ -237,16 +262,101 @@ void renderFrame(Scene& s) {
     s.NormalColumns[i] = uint16_t(mapIndex(s.RotatedNormals[i].x));
     s.NormalRows[i] = uint16_t(mapIndex(s.RotatedNormals[i].y));
   }
+}
 
-  if (mode.drawFace == nullptr) return;
-  const raster::Target target{s.FrameBuffer.data(), s.DepthBuffer.data(), s.screenWidth,
-                              s.viewHeight};
-  setLineTargetToFrame(s);
-  const raster::LineTarget line{s.lineTarget, int32_t(s.linePitch), s.lineTargetCells};
+// Gives each band the faces whose rows reach it, in face order. A face's
+// filler draws the rows from its least y up to, not including, its
+// greatest, and only those inside the view; a face with none is left out.
+void binFaces(Scene& s) {
+  const int height = bandHeight(s);
+  uint32_t* const counts = s.bandFaceCounts.get();
+  std::fill_n(counts, s.bandCount, 0u);
   for (std::size_t f = 0; f < s.faceCount; ++f) {
     const Face& face = s.Faces[f];
-    mode.drawFace(FaceCorners{s, target, line, {face.a, face.b, face.c}});
+    const int ya = raster::pointY(s.ScreenPoints[face.a]);
+    const int yb = raster::pointY(s.ScreenPoints[face.b]);
+    const int yc = raster::pointY(s.ScreenPoints[face.c]);
+    const int top = std::max(std::min({ya, yb, yc}), 0);
+    const int bottom = std::min(std::max({ya, yb, yc}), int(s.viewHeight));
+    if (top >= bottom) continue;
+    const int last = (bottom - 1) / height;
+    for (int b = top / height; b <= last; ++b) {
+      s.bandFaces[std::size_t(b) * kFaceCapacity + counts[b]++] = uint32_t(f);
+    }
   }
+}
+
+}  // namespace
+
+void setRenderThreads(Scene& s, Workers* workers) {
+  s.workers = workers;
+  const int threads = workers != nullptr ? workers->threads() : 1;
+  // Several bands a thread even out a mesh that covers some rows more than
+  // others; each band keeps at least eight rows.
+  s.bandCount = threads > 1 ? std::clamp(threads * 4, 1, std::max(s.viewHeight / 8, 1)) : 1;
+  s.bandFaces.reset(threads > 1 ? new uint32_t[std::size_t(s.bandCount) * kFaceCapacity] : nullptr);
+  s.bandFaceCounts.reset(new uint32_t[std::size_t(s.bandCount)]);
+}
+
+void renderFrame(Scene& s, FrameTimes* times) {
+  Clock::time_point t = times != nullptr ? Clock::now() : Clock::time_point{};
+  const ModeRow& mode = kModes[s.RenderMode % kModeCount];
+  const bool parallel = s.workers != nullptr && s.workers->threads() > 1 && s.bandCount > 1;
+  const std::size_t w = s.screenWidth;
+
+  // Background and depth fill, a band of rows each. The trail pass reads
+  // the new values of the row above, so it runs alone in row order.
+  if (s.trailMode != 0) trailPass(s, 1);
+  const int fillBands = parallel ? s.bandCount : 1;
+  const int fillRows = (s.viewHeight + fillBands - 1) / fillBands;
+  runTasks(s, fillBands, [&](int b) {
+    const std::size_t top = std::size_t(b) * fillRows;
+    const std::size_t rows =
+        std::min<std::size_t>(fillRows, s.viewHeight - std::min<std::size_t>(top, s.viewHeight));
+    if (s.trailMode == 0) std::fill_n(s.FrameBuffer.data() + top * w, rows * w, 0u);
+    std::fill_n(s.DepthBuffer.data() + top * w, rows * w, mode.depthClear);
+  });
+  if (times != nullptr) times->clear += secondsSince(t);
+
+  RotationMatrix turn =
+      rotationFromAngles(s.rotationAngle[1], s.rotationAngle[0], s.rotationAngle[2]);
+  RotationMatrix scaled = turn;
+  scaleMatrix(scaled, s.zoom);
+  // Ranges of at least 2048 vertices, a few per thread.
+  const std::size_t ranges =
+      parallel ? std::clamp<std::size_t>(s.vertexCount / 2048, 1, s.workers->threads() * 2u) : 1;
+  const std::size_t perRange = (s.vertexCount + ranges - 1) / ranges;
+  runTasks(s, int(ranges), [&](int r) {
+    const std::size_t first = std::min<std::size_t>(r * perRange, s.vertexCount);
+    transformRange(s, turn, scaled, first, std::min<std::size_t>(first + perRange, s.vertexCount));
+  });
+  if (times != nullptr) times->transform += secondsSince(t);
+
+  if (mode.drawFace == nullptr) return;
+  const raster::Target view{s.FrameBuffer.data(), s.DepthBuffer.data(), s.screenWidth,
+                            s.viewHeight};
+  setLineTargetToFrame(s);
+  const raster::LineTarget line{s.lineTarget, int32_t(s.linePitch), s.lineTargetCells};
+  if (parallel && mode.banded) {
+    binFaces(s);
+    const int height = bandHeight(s);
+    runTasks(s, s.bandCount, [&](int b) {
+      raster::Target band = view;
+      band.bandTop = b * height;
+      band.bandBottom = band.bandTop + height;
+      const uint32_t* faces = s.bandFaces.get() + std::size_t(b) * kFaceCapacity;
+      for (uint32_t i = 0, n = s.bandFaceCounts[b]; i < n; ++i) {
+        const Face& face = s.Faces[faces[i]];
+        mode.drawFace(FaceCorners{s, band, line, {face.a, face.b, face.c}});
+      }
+    });
+  } else {
+    for (std::size_t f = 0; f < s.faceCount; ++f) {
+      const Face& face = s.Faces[f];
+      mode.drawFace(FaceCorners{s, view, line, {face.a, face.b, face.c}});
+    }
+  }
+  if (times != nullptr) times->faces += secondsSince(t);
 }
 
 }  // namespace orlesk

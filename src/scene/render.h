@@ -9,7 +9,18 @@
 
 namespace orlesk {
 
-void renderFrame(Scene& scene);
+// Seconds spent in each stage of the frames rendered with it, added up.
+struct FrameTimes {
+  double clear = 0;      // background or trail, and the depth fill
+  double transform = 0;  // rotation, projection and the corner tables
+  double faces = 0;      // binning and the fillers
+};
+
+void renderFrame(Scene& scene, FrameTimes* times = nullptr);
+
+// Renders the following frames on these threads (null: on the caller
+// alone). The frames are the same whatever the thread count.
+void setRenderThreads(Scene& scene, Workers* workers);
 
 // Points the plain line at a buffer of `cells` pixels, `pitch` per row.
 void setLineTarget(Scene& scene, uint32_t* buffer, uint32_t pitch, std::size_t cells);

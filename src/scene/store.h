@@ -65,6 +65,8 @@ struct TimestampCounter {
 extern const char modeNames[kModeCount * kModeNameLength + 1];
 std::string_view modeName(int renderMode);
 
+class Workers;
+
 struct Scene {
   // Mesh. Each per-vertex array carries one spare element so that a load of
   // four floats at the last 12-byte vector stays inside the array.
@@ -86,6 +88,14 @@ struct Scene {
   std::array<int16_t, kVertexCapacity> ScreenDepths{};
   std::array<uint16_t, kVertexCapacity> NormalColumns{};
   std::array<uint16_t, kVertexCapacity> NormalRows{};
+
+  // The frame renderer's threads (none: the caller alone) and its bands of
+  // rows: per band, the faces that reach its rows, in face order. Sized once
+  // when the threads are set (setRenderThreads).
+  Workers* workers = nullptr;
+  int bandCount = 1;
+  std::unique_ptr<uint32_t[]> bandFaces;  // bandCount x kFaceCapacity
+  std::unique_ptr<uint32_t[]> bandFaceCounts;
 
   // Maps, 512 x 512, row-major; pixels are bytes B, G, R, A in memory.
   std::array<uint32_t, kMapTexels> Texture{};

@@ -19,6 +19,8 @@ std::optional<int> App::startUp(const StartOptions& options) {
   scene_ = makeScene(uint16_t(options.screenWidth), uint16_t(options.screenHeight));
   Scene& s = *scene_;
   if (options.seed) s.timestampCounter = {true, *options.seed};
+  workers_ = std::make_unique<Workers>(options.threads > 0 ? options.threads : Workers::allCores());
+  setRenderThreads(s, workers_.get());
   resizeClient(client_, s.screenWidth, s.viewHeight + kLabelStripHeight);
   eraseClient(client_);  // the window is shown and erased
 

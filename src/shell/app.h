@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scene/store.h"
+#include "scene/workers.h"
 #include "shell/client_image.h"
 #include "shell/label.h"
 #include "shell/message.h"
@@ -24,6 +25,7 @@ struct StartOptions {
   int screenHeight = 1024;
   std::optional<uint16_t> seed;
   std::optional<std::string> modelPath;  // none: ask with the open-file dialog
+  int threads = 0;                       // frame renderer threads; 0: all cores
 };
 
 class App {
@@ -53,6 +55,7 @@ class App {
   Platform& platform_;
   LabelRenderer& label_;
   std::unique_ptr<Scene> scene_;
+  std::unique_ptr<Workers> workers_;
   ClientImage client_;
   bool quitPosted_ = false;
   std::string rawPath_;  // the RAW dialog opens with the last chosen path

@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
   std::string screen, scriptPath, modes, model;
   std::string seed;
   long frames = 200;
+  int threads = 0;
   bool headless = false, bench = false, csv = false;
   cli.set_version_flag("--version", std::string("orlesk ") + ORLESK_VERSION);
   cli.add_option("--screen", screen, "Screen size WxH (at least 640x480)");
@@ -113,6 +114,8 @@ int main(int argc, char** argv) {
   cli.add_option("--frames", frames, "Frames per mode for --bench")->check(CLI::PositiveNumber);
   cli.add_option("--modes", modes, "Comma-separated modes for --bench (default: all that draw)");
   cli.add_flag("--csv", csv, "Print the --bench results as a table");
+  cli.add_option("--threads", threads, "Threads that draw the frames (default: all cores)")
+      ->check(CLI::Range(1, 256));
   cli.add_option("MODEL", model, "A 3DS or ASC model file (default: ask)");
   try {
     cli.parse(argc, argv);
@@ -149,6 +152,7 @@ int main(int argc, char** argv) {
     start.seed = uint16_t(std::stoull(seed) % 65536);
   }
   if (!model.empty()) start.modelPath = model;
+  start.threads = threads;
 
   try {
     if (bench) {
