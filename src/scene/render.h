@@ -14,6 +14,7 @@ struct FrameTimes {
   double clear = 0;      // background or trail, and the depth fill
   double transform = 0;  // rotation, projection and the corner tables
   double faces = 0;      // binning and the fillers
+  double copy = 0;       // into the client image, when the shell times it
 };
 
 void renderFrame(Scene& scene, FrameTimes* times = nullptr);

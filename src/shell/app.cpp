@@ -1,5 +1,6 @@
 #include "shell/app.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "maps/lights.h"
@@ -57,12 +58,16 @@ std::optional<int> App::startUp(const StartOptions& options) {
   return std::nullopt;
 }
 
-void App::frame() {
+void App::frame(FrameTimes* times) {
   Scene& s = *scene_;
-  renderFrame(s);
+  renderFrame(s, times);
   s.rotationAngle[s.rotationAxis] = (s.rotationAngle[s.rotationAxis] + s.autoRotateStep) % 256;
+  const auto copyStart = std::chrono::steady_clock::now();
   copyView(client_, s);
   if (s.MeshSource >= 3) copyPanel(client_, s);
+  if (times != nullptr)
+    times->copy +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - copyStart).count();
   label_.draw(client_, modeName(s.RenderMode), 10, 10);
   platform_.present(client_);
   platform_.pause();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/render.h"
 #include "scene/store.h"
 #include "scene/workers.h"
 #include "shell/client_image.h"
@@ -38,8 +39,9 @@ class App {
   // The frame loop; returns the exit code.
   int run();
 
-  // One frame: render, advance the rotation, show it.
-  void frame();
+  // One frame: render, advance the rotation, show it. With `times`, the
+  // stages' seconds are added to it, the copy into the client image too.
+  void frame(FrameTimes* times = nullptr);
   void windowProcedure(const Message& message);
 
   Scene& scene() { return *scene_; }
