@@ -58,10 +58,25 @@ static_assert(divideTruncating(-7, 2) == -3 && divideTruncating(7, 2) == 3);
 // the next whole number otherwise, as a quotient that is not whole lies at
 // least 1/65535 > 2^-16 from one; truncation then gives the integer
 // division's result.
+// The counts of most rows and edges, so that their reciprocal is a load
+// rather than a division; the same correctly rounded 1 / count.
+struct Reciprocals {
+  static constexpr int kCount = 1024;
+  double of[kCount];
+  constexpr Reciprocals() : of{} {
+    for (int d = 1; d < kCount; ++d) of[d] = 1.0 / d;
+  }
+};
+inline constexpr Reciprocals kReciprocals{};
+
 class Divisor {
  public:
   static constexpr int32_t kLargest = 65535;
-  explicit Divisor(int32_t count) : count_(count), reciprocal_(count > 0 ? 1.0 / count : 0.0) {}
+  explicit Divisor(int32_t count)
+      : count_(count),
+        reciprocal_(count >= 0 && count < kTabled ? kReciprocals.of[count]
+                    : count > 0                   ? 1.0 / count
+                                                  : 0.0) {}
   operator int32_t() const { return count_; }
 
   // numerator / count truncated toward zero; count must not be 0.
@@ -72,6 +87,7 @@ class Divisor {
   }
 
  private:
+  static constexpr int kTabled = Reciprocals::kCount;
   int32_t count_;
   double reciprocal_;
 };

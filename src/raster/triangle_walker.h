@@ -383,8 +383,14 @@ void drawSpan(const D& d, const Target& target, int y, const SpanEnd<D>& longEnd
   if (y < 0 || y >= target.viewHeight || y < target.bandTop || y >= target.bandBottom) return;
   if (longEnd.x == shortEnd.x) return;
   const bool longIsLeft = longEnd.x < shortEnd.x;
-  const SpanEnd<D>& left = longIsLeft ? longEnd : shortEnd;
-  const SpanEnd<D>& right = longIsLeft ? shortEnd : longEnd;
+  // Chosen value by value, so that the ends can stay in registers.
+  SpanEnd<D> left, right;
+  left.x = longIsLeft ? longEnd.x : shortEnd.x;
+  right.x = longIsLeft ? shortEnd.x : longEnd.x;
+  forEachAttribute<kAttributeCount<D>>([&](std::size_t i) {
+    left.value[i] = longIsLeft ? longEnd.value[i] : shortEnd.value[i];
+    right.value[i] = longIsLeft ? shortEnd.value[i] : longEnd.value[i];
+  });
   if (left.x >= target.width || right.x <= 0) return;
 
   const Divisor n(int32_t(right.x) - left.x);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "scene/workers.h"
+
 namespace orlesk::shell {
 namespace {
 
@@ -73,15 +75,26 @@ void copyView(ClientImage& image, const Scene& scene) {
 
   const uint32_t* frame = scene.FrameBuffer.data();
   const uint32_t* columnOf = tables.squeezedColumn.data();
-  for (int r = 0; r < rows; ++r) {
-    const uint32_t* src = frame + std::size_t(tables.sourceRow[r]) * width;
-    uint32_t* dst = image.pixels.data() + std::size_t(kLabelStripHeight + r) * image.width;
-    if (squeezed) {
-      for (int c = 0; c < columns; ++c) dst[c] = src[columnOf[c]] & kShownBits;
-    } else {
-      for (int c = 0; c < columns; ++c) dst[c] = src[c] & kShownBits;
+  const auto copyRows = [&](int first, int end) {
+    for (int r = first; r < end; ++r) {
+      const uint32_t* src = frame + std::size_t(tables.sourceRow[r]) * width;
+      uint32_t* dst = image.pixels.data() + std::size_t(kLabelStripHeight + r) * image.width;
+      if (squeezed) {
+        for (int c = 0; c < columns; ++c) dst[c] = src[columnOf[c]] & kShownBits;
+      } else {
+        for (int c = 0; c < columns; ++c) dst[c] = src[c] & kShownBits;
+      }
     }
+  };
+  // Rows are independent: the frame renderer's threads share them out.
+  const int parts = scene.workers != nullptr ? std::min(scene.workers->threads(), rows / 16) : 1;
+  if (parts <= 1) {
+    copyRows(0, rows);
+    return;
   }
+  const int perPart = (rows + parts - 1) / parts;
+  auto part = [&](int p) { copyRows(p * perPart, std::min(rows, (p + 1) * perPart)); };
+  scene.workers->run(parts, part);
 }
 
 void copyPanel(ClientImage& image, const Scene& scene) {
