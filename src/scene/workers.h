@@ -27,7 +27,8 @@ class Workers {
   template <class Task>
   void run(int tasks, Task& task) {
     runTasks(
-        tasks, [](void* t, int i) { (*static_cast<Task*>(t))(i); }, &task);
+        tasks, [](void* t, int i) { (*static_cast<Task*>(t))(i); },
+        const_cast<void*>(static_cast<const void*>(&task)));
   }
 
   // The thread count of all cores.
