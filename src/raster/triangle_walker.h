@@ -337,12 +337,15 @@ inline __m128i select(__m128i mask, __m128i ifSet, __m128i ifClear) {
   return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
 }
 
-// Groups of four from the left end, then 0 to 3 single pixels. Lane k of a
-// group holds start + (4g + k) * step, which is the per-pixel value: the
-// grouping cannot be seen in fixed point.
+// Groups of four from the left end, then the 1 to 3 pixels left over. Lane
+// k of a group holds start + (4g + k) * step, which is the per-pixel value:
+// the grouping cannot be seen in fixed point. The pixels left over go as
+// one more group with the lanes past the row's end masked off, when the
+// row has `room` cells past xR for it to read and write back unchanged
+// (cells of the same row, so of the same thread); otherwise one by one.
 template <class D>
 void groupedPixels(const D& d, const Values<D>& start, const Values<D>& step, uint32_t* frame,
-                   uint32_t* depth, int xL, int xR) {
+                   uint32_t* depth, int xL, int xR, int room) {
   static_assert(std::is_same_v<typename D::Value, int32_t>, "lanes are 32-bit integers");
   Lanes<D> lanes, step4;
   for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
@@ -351,19 +354,30 @@ void groupedPixels(const D& d, const Values<D>& start, const Values<D>& step, ui
         _mm_setr_epi32(s, wrapAdd(s, t), wrapAdd(s, wrapMul(t, 2)), wrapAdd(s, wrapMul(t, 3)));
     step4[i] = _mm_set1_epi32(wrapMul(t, 4));
   }
-  int x = xL;
-  for (; x + 4 <= xR; x += 4) {
+  const auto group = [&](int x, __m128i inRow) {
     __m128i* const frame4 = reinterpret_cast<__m128i*>(frame + x);
     __m128i* const depth4 = reinterpret_cast<__m128i*>(depth + x);
     const __m128i stored = _mm_loadu_si128(depth4);
-    const __m128i pass = _mm_cmplt_epi32(lanes[0], stored);
+    const __m128i pass = _mm_and_si128(_mm_cmplt_epi32(lanes[0], stored), inRow);
     if (_mm_movemask_epi8(pass) != 0) {
       const __m128i colour = shadeGroup(d, lanes);
       _mm_storeu_si128(frame4, select(pass, colour, _mm_loadu_si128(frame4)));
       _mm_storeu_si128(depth4, select(pass, lanes[0], stored));
     }
+  };
+  const __m128i all = _mm_set1_epi32(-1);
+  int x = xL;
+  for (; x + 4 <= xR; x += 4) {
+    group(x, all);
     forEachAttribute<kAttributeCount<D>>(
         [&](std::size_t i) { lanes[i] = _mm_add_epi32(lanes[i], step4[i]); });
+  }
+  if (x == xR) return;
+  if (x + 4 <= xR + room) {
+    // Lane k is in the row while x + k < xR.
+    const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+    group(x, _mm_cmplt_epi32(lane, _mm_set1_epi32(xR - x)));
+    return;
   }
   Values<D> tail;
   for (std::size_t i = 0; i < kAttributeCount<D>; ++i) tail[i] = _mm_cvtsi128_si32(lanes[i]);
@@ -415,7 +429,7 @@ void drawSpan(const D& d, const Target& target, int y, const SpanEnd<D>& longEnd
   if constexpr (P == SpanPath::Reference) {
     referencePixels(d, start, step, frame, depth, xL, xR);
   } else if constexpr (D::kGrouping == Grouping::FourThenTail) {
-    groupedPixels(d, start, step, frame, depth, xL, xR);
+    groupedPixels(d, start, step, frame, depth, xL, xR, target.width - xR);
   } else {
     singlePixels(d, start, step, frame, depth, xL, xR);
   }
