@@ -426,6 +426,9 @@ void drawSpan(const D& d, const Target& target, int y, const SpanEnd<D>& longEnd
   const std::size_t row = std::size_t(y) * std::size_t(target.width);
   uint32_t* const frame = target.frame + row;
   uint32_t* const depth = target.depth + row;
+  // The next row of a triangle starts near this one: ask for its cells now.
+  _mm_prefetch(reinterpret_cast<const char*>(depth + target.width + xL), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(frame + target.width + xL), _MM_HINT_T0);
   if constexpr (P == SpanPath::Reference) {
     referencePixels(d, start, step, frame, depth, xL, xR);
   } else if constexpr (D::kGrouping == Grouping::FourThenTail) {
