@@ -245,6 +245,15 @@ void runTasks(Scene& s, int tasks, Task&& task) {
   }
 }
 
+// Plain stores, so that the cells stay in the cache for the fillers: a
+// library fill of a whole buffer may write around the cache.
+void fillCells(uint32_t* cells, std::size_t count, uint32_t value) {
+  const __m128i v = _mm_set1_epi32(int32_t(value));
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i), v);
+  for (; i < count; ++i) cells[i] = value;
+}
+
 // Rotation, scaling and projection of vertices first to last - 1, and
 // their corner tables.
 void transformRange(Scene& s, const RotationMatrix& turn, const RotationMatrix& scaled,
@@ -313,8 +322,8 @@ void renderFrame(Scene& s, FrameTimes* times) {
     const std::size_t top = std::size_t(b) * fillRows;
     const std::size_t rows =
         std::min<std::size_t>(fillRows, s.viewHeight - std::min<std::size_t>(top, s.viewHeight));
-    if (s.trailMode == 0) std::fill_n(s.FrameBuffer.data() + top * w, rows * w, 0u);
-    std::fill_n(s.DepthBuffer.data() + top * w, rows * w, mode.depthClear);
+    if (s.trailMode == 0) fillCells(s.FrameBuffer.data() + top * w, rows * w, 0u);
+    fillCells(s.DepthBuffer.data() + top * w, rows * w, mode.depthClear);
   });
   if (times != nullptr) times->clear += secondsSince(t);
 
