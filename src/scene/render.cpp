@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 
@@ -300,31 +301,42 @@ void binFaces(Scene& s) {
 void setRenderThreads(Scene& s, Workers* workers) {
   s.workers = workers;
   const int threads = workers != nullptr ? workers->threads() : 1;
-  // Several bands a thread even out a mesh that covers some rows more than
-  // others; each band keeps at least eight rows.
-  s.bandCount = threads > 1 ? std::clamp(threads * 4, 1, std::max(s.viewHeight / 8, 1)) : 1;
-  s.bandFaces.reset(threads > 1 ? new uint32_t[std::size_t(s.bandCount) * kFaceCapacity] : nullptr);
+  // Bands of about 16 rows keep a band's frame and depth cells in the cache
+  // from its clear to its last face; several bands a thread even out a mesh
+  // that covers some rows more than others. Each band keeps at least eight
+  // rows.
+  constexpr int kBandRows = 16;
+  const int byRows = (s.viewHeight + kBandRows - 1) / kBandRows;
+  s.bandCount = std::clamp(std::max(threads * 4, byRows), 1, std::max(s.viewHeight / 8, 1));
+  s.bandFaces.reset(new uint32_t[std::size_t(s.bandCount) * kFaceCapacity]);
   s.bandFaceCounts.reset(new uint32_t[std::size_t(s.bandCount)]);
 }
 
 void renderFrame(Scene& s, FrameTimes* times) {
   Clock::time_point t = times != nullptr ? Clock::now() : Clock::time_point{};
   const ModeRow& mode = kModes[s.RenderMode % kModeCount];
-  const bool parallel = s.workers != nullptr && s.workers->threads() > 1 && s.bandCount > 1;
+  const bool many = s.workers != nullptr && s.workers->threads() > 1;
+  const bool banded = mode.drawFace != nullptr && mode.banded && s.bandCount > 1;
   const std::size_t w = s.screenWidth;
+  const int height = bandHeight(s);
+  // Background and depth fill of view rows top to bottom - 1.
+  const auto fillRows = [&](int top, int bottom) {
+    bottom = std::min<int>(bottom, s.viewHeight);
+    if (top >= bottom) return;
+    const std::size_t first = std::size_t(top) * w, count = std::size_t(bottom - top) * w;
+    if (s.trailMode == 0) fillCells(s.FrameBuffer.data() + first, count, 0u);
+    fillCells(s.DepthBuffer.data() + first, count, mode.depthClear);
+  };
 
-  // Background and depth fill, a band of rows each. The trail pass reads
-  // the new values of the row above, so it runs alone in row order.
+  // The trail pass reads the new values of the row above, so it runs alone
+  // in row order, before anything is drawn. A banded mode fills each band
+  // just before drawing it, the others fill the whole view here.
   if (s.trailMode != 0) trailPass(s, 1);
-  const int fillBands = parallel ? s.bandCount : 1;
-  const int fillRows = (s.viewHeight + fillBands - 1) / fillBands;
-  runTasks(s, fillBands, [&](int b) {
-    const std::size_t top = std::size_t(b) * fillRows;
-    const std::size_t rows =
-        std::min<std::size_t>(fillRows, s.viewHeight - std::min<std::size_t>(top, s.viewHeight));
-    if (s.trailMode == 0) fillCells(s.FrameBuffer.data() + top * w, rows * w, 0u);
-    fillCells(s.DepthBuffer.data() + top * w, rows * w, mode.depthClear);
-  });
+  if (!banded) {
+    runTasks(s, many ? s.bandCount : 1, [&](int b) {
+      fillRows(many ? b * height : 0, many ? (b + 1) * height : s.viewHeight);
+    });
+  }
   if (times != nullptr) times->clear += secondsSince(t);
 
   RotationMatrix turn =
@@ -333,7 +345,7 @@ void renderFrame(Scene& s, FrameTimes* times) {
   scaleMatrix(scaled, s.zoom);
   // Ranges of at least 2048 vertices, a few per thread.
   const std::size_t ranges =
-      parallel ? std::clamp<std::size_t>(s.vertexCount / 2048, 1, s.workers->threads() * 2u) : 1;
+      many ? std::clamp<std::size_t>(s.vertexCount / 2048, 1, s.workers->threads() * 2u) : 1;
   const std::size_t perRange = (s.vertexCount + ranges - 1) / ranges;
   runTasks(s, int(ranges), [&](int r) {
     const std::size_t first = std::min<std::size_t>(r * perRange, s.vertexCount);
@@ -346,19 +358,34 @@ void renderFrame(Scene& s, FrameTimes* times) {
                             s.viewHeight};
   setLineTargetToFrame(s);
   const raster::LineTarget line{s.lineTarget, int32_t(s.linePitch), s.lineTargetCells};
-  if (parallel && mode.banded) {
+  if (banded) {
     binFaces(s);
-    const int height = bandHeight(s);
+    std::atomic<int64_t> fillNanoseconds{0};
     runTasks(s, s.bandCount, [&](int b) {
       raster::Target band = view;
       band.bandTop = b * height;
       band.bandBottom = band.bandTop + height;
+      if (times != nullptr) {
+        const Clock::time_point start = Clock::now();
+        fillRows(band.bandTop, band.bandBottom);
+        fillNanoseconds += std::chrono::nanoseconds(Clock::now() - start).count();
+      } else {
+        fillRows(band.bandTop, band.bandBottom);
+      }
       const uint32_t* faces = s.bandFaces.get() + std::size_t(b) * kFaceCapacity;
       for (uint32_t i = 0, n = s.bandFaceCounts[b]; i < n; ++i) {
         const Face& face = s.Faces[faces[i]];
         mode.drawFace(FaceCorners{s, band, line, {face.a, face.b, face.c}});
       }
     });
+    if (times != nullptr) {
+      // The fills ran inside the bands: their share of the wall time is
+      // their sum over the threads that ran the bands.
+      const int threads = std::min(s.bandCount, many ? s.workers->threads() : 1);
+      const double fill = double(fillNanoseconds.load()) * 1e-9 / threads;
+      times->clear += fill;
+      times->faces -= fill;
+    }
   } else {
     for (std::size_t f = 0; f < s.faceCount; ++f) {
       const Face& face = s.Faces[f];
