@@ -85,8 +85,7 @@ struct FaceCorners {
     return raster::makeCoordPair(t.u, t.v);
   }
   raster::ColourCorner lightCorner(int i) const {
-    const uint32_t c =
-        scene.LightMap[scene.NormalRows[k[i]] * kMapSize + scene.NormalColumns[k[i]]];
+    const uint32_t c = scene.VertexLights[k[i]];
     return {uint16_t(c & 0xFF), uint16_t((c >> 8) & 0xFF), uint16_t((c >> 16) & 0xFF), z(i)};
   }
   // The flat colour comes from the mean of the corners' rotated normals, and
@@ -269,8 +268,10 @@ void transformRange(Scene& s, const RotationMatrix& turn, const RotationMatrix& 
     v = {v.x + cx, v.y + cy, v.z + cz};
     s.ScreenPoints[i] = raster::makeScreenPoint(round16(v.x), round16(v.y));
     s.ScreenDepths[i] = round16(v.z);
-    s.NormalColumns[i] = uint16_t(mapIndex(s.RotatedNormals[i].x));
-    s.NormalRows[i] = uint16_t(mapIndex(s.RotatedNormals[i].y));
+    const int column = mapIndex(s.RotatedNormals[i].x), row = mapIndex(s.RotatedNormals[i].y);
+    s.NormalColumns[i] = uint16_t(column);
+    s.NormalRows[i] = uint16_t(row);
+    s.VertexLights[i] = s.LightMap[std::size_t(row) * kMapSize + column];
   }
 }
 

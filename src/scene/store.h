@@ -82,12 +82,13 @@ struct Scene {
 
   // Corner values formed once per vertex each frame from the two arrays
   // above, so that no face recomputes them: the projected point (x high, y
-  // low), the 16-bit depth and the map indices of the rotated normal's x
-  // (column) and y (row).
+  // low), the 16-bit depth, the map indices of the rotated normal's x
+  // (column) and y (row), and the light-map texel at those indices.
   std::array<uint32_t, kVertexCapacity> ScreenPoints{};
   std::array<int16_t, kVertexCapacity> ScreenDepths{};
   std::array<uint16_t, kVertexCapacity> NormalColumns{};
   std::array<uint16_t, kVertexCapacity> NormalRows{};
+  std::array<uint32_t, kVertexCapacity> VertexLights{};
 
   // The frame renderer's threads (none: the caller alone) and its bands of
   // rows: per band, the faces that reach its rows, in face order. Sized once
