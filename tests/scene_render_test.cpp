@@ -83,6 +83,8 @@ TEST(Rounding, MapIndexEqualsTheExtendedRuleOverTheFloats) {
     std::memcpy(&n, &b, 4);
     differ += mapIndex(n) != mapIndexExtended(n);
   }
+  for (float n : {INFINITY, -INFINITY, 1e30f, -1e30f, 1.0043f, -1.002f, 1.00393f, 1.00197f})
+    differ += mapIndex(n) != mapIndexExtended(n);
   // Every float next to a rounding tie of the map.
   for (int k = -2; k <= 513; ++k) {
     float n = float((long double)(k + 0.5L - 255) / 255);
@@ -90,6 +92,23 @@ TEST(Rounding, MapIndexEqualsTheExtendedRuleOverTheFloats) {
       differ += mapIndex(n) != mapIndexExtended(n);
       n = std::nextafter(n, 2.0f * std::fabs(n) + 1);
     }
+  }
+  EXPECT_EQ(differ, 0u);
+}
+
+TEST(Rounding, Round16EqualsNearestWithTiesToEvenOverTheFloats) {
+  std::size_t differ = 0;
+  for (uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 127) {
+    float v;
+    const uint32_t b = uint32_t(bits);
+    std::memcpy(&v, &b, 4);
+    const float r = std::nearbyint(v);
+    const int16_t expected = r >= -32768.0f && r <= 32767.0f ? int16_t(r) : INT16_MIN;
+    differ += round16(v) != expected;
+  }
+  for (float v : {-32768.5f, -32768.49f, 32767.5f, 32767.49f, INFINITY, -INFINITY, 3e9f, -3e9f}) {
+    const float r = std::nearbyint(v);
+    differ += round16(v) != (r >= -32768.0f && r <= 32767.0f ? int16_t(r) : INT16_MIN);
   }
   EXPECT_EQ(differ, 0u);
 }

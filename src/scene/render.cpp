@@ -15,9 +15,12 @@ namespace orlesk {
 
 using raster::ScreenPoint;
 
+// The processor's conversion rounds as nearbyint does under the default
+// rounding mode, and gives INT32_MIN for NaN and for values beyond 32 bits,
+// which the range check then turns into -32768 as well.
 int16_t round16(float v) {
-  const float r = std::nearbyint(v);
-  if (!(r >= -32768.0f && r <= 32767.0f)) return INT16_MIN;
+  const int32_t r = _mm_cvtss_si32(_mm_set_ss(v));
+  if (r < -32768 || r > 32767) return INT16_MIN;
   return int16_t(r);
 }
 
@@ -57,10 +60,12 @@ int meanMapIndex(float a, float b, float c) {
 // 255 (a float has 24 bits, 255 eight more), so it rounds as the extended
 // value does.
 int mapIndex(float n) {
-  const double r = std::nearbyint(double(n) * 255 + 255);
-  if (!(r >= 0)) return 0;
-  if (r > 511) return 511;
-  return int(r);
+  const double v = double(n) * 255 + 255;
+  // Values far outside the map, infinities and NaN are settled before the
+  // conversion, which rounds the rest as nearbyint does.
+  if (!(v >= -1.0)) return 0;
+  if (!(v <= 1024.0)) return 511;
+  return std::clamp(_mm_cvtsd_si32(_mm_set_sd(v)), 0, 511);
 }
 
 namespace {
