@@ -117,7 +117,7 @@ namespace walker_detail {
 // Calls f(0) to f(N - 1) unrolled, so that the lanes of a group stay in
 // registers.
 template <std::size_t N, class F>
-inline void forEachAttribute(F&& f) {
+[[gnu::always_inline]] inline void forEachAttribute(F&& f) {
   [&]<std::size_t... I>(std::index_sequence<I...>) { (f(I), ...); }
   (std::make_index_sequence<N>{});
 }
@@ -229,16 +229,25 @@ void sortCorners(std::array<C, 3>& c) {
 // only for those from `top` to `bottom` - 1), the long edge a->c first, the
 // short edge a->b above b and b->c from b on.
 template <SpanPath P, class D, class Span>
-void walkTriangle(std::array<Corner<D>, 3> c, int top, int bottom, Span&& span) {
-  sortCorners(c);
-  if ((c[0].x < 0 && c[1].x < 0 && c[2].x < 0) || (c[0].y < 0 && c[1].y < 0 && c[2].y < 0)) {
-    return;
+void walkTriangle(const std::array<Corner<D>, 3>& c, int top, int bottom, Span&& span) {
+  // The swap loop of sortCorners on indices, so that no corner is moved.
+  int i0 = 0, i1 = 1, i2 = 2;
+  for (;;) {
+    if (c[i0].y > c[i1].y) std::swap(i0, i1);
+    if (c[i1].y > c[i2].y) {
+      std::swap(i1, i2);
+      continue;
+    }
+    break;
   }
+  const Corner<D>& a = c[i0];
+  const Corner<D>& b = c[i1];
+  const Corner<D>& cc = c[i2];
+  if ((a.x < 0 && b.x < 0 && cc.x < 0) || (a.y < 0 && b.y < 0 && cc.y < 0)) return;
+  // The fast path draws no row outside top to bottom - 1.
+  if (P == SpanPath::Fast && (cc.y <= top || a.y >= bottom)) return;
   using walker_detail::edgeSlopes;
   using walker_detail::edgeStart;
-  const Corner<D>& a = c[0];
-  const Corner<D>& b = c[1];
-  const Corner<D>& cc = c[2];
   const auto ab = edgeSlopes(a, b);
   const auto ac = edgeSlopes(a, cc);
   const auto bc = edgeSlopes(b, cc);
