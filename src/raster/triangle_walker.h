@@ -116,10 +116,14 @@ namespace walker_detail {
 
 // Calls f(0) to f(N - 1) unrolled, so that the lanes of a group stay in
 // registers.
+template <class F, std::size_t... I>
+[[gnu::always_inline]] inline void forEachIndex(F& f, std::index_sequence<I...>) {
+  (f(I), ...);
+}
+
 template <std::size_t N, class F>
 [[gnu::always_inline]] inline void forEachAttribute(F&& f) {
-  [&]<std::size_t... I>(std::index_sequence<I...>) { (f(I), ...); }
-  (std::make_index_sequence<N>{});
+  forEachIndex(f, std::make_index_sequence<N>{});
 }
 
 // x and the attributes of one edge: used both for the accumulators and for
