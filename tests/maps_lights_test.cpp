@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "maps/lights.h"
+#include "scene/workers.h"
 
 namespace orlesk {
 namespace {
@@ -98,6 +99,26 @@ TEST(MapsEnvMap, SpotSquareEdgesAndFullIntensityRadius) {
   // 13 texels out the spot has begun to fade.
   EXPECT_LT(texel(scene->EnvMap, 397, 128) & 0xFF, 200u);
   EXPECT_GT(texel(scene->EnvMap, 397, 128) & 0xFF, 190u);
+}
+
+}  // namespace
+}  // namespace orlesk
+
+namespace orlesk {
+namespace {
+
+TEST(MapsLightMap, ThreadsBuildTheSameMapAsOne) {
+  auto one = makeScene(64, 164), many = makeScene(64, 164);
+  for (Scene* s : {one.get(), many.get()}) {
+    s->timestampCounter = {true, 321};
+    randomizeLights(*s);
+    normalizeLights(*s);
+  }
+  Workers pool(5);
+  many->workers = &pool;
+  buildLightMap(*one);
+  buildLightMap(*many);
+  EXPECT_EQ(one->LightMap, many->LightMap);
 }
 
 }  // namespace

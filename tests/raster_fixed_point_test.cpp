@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <random>
 
 #include "raster/fixed_point.h"
 
@@ -40,6 +41,39 @@ TEST(FixedPoint, SixteenBitDifferencesWrapAndSlopesTruncateTowardZero) {
   EXPECT_EQ(fixedSlope(0, -10, 3), -853);  // -2560 / 3 = -853.3
   EXPECT_EQ(fixedSlope(5, 9, 0), 0);
   EXPECT_EQ(integerPart(-1), -1);
+}
+
+}  // namespace
+}  // namespace orlesk::raster
+
+namespace orlesk::raster {
+namespace {
+
+// Every count the walker divides by, against numerators at and next to its
+// multiples, the ends of the range and a spread of others.
+TEST(Divisor, QuotientsEqualTheIntegerDivision) {
+  std::mt19937 rng(3);
+  std::size_t differ = 0;
+  for (int32_t d = 1; d <= Divisor::kLargest + 2; ++d) {
+    const Divisor by(d);
+    const auto check = [&](int64_t n) {
+      if (n < INT32_MIN || n > INT32_MAX) return;
+      differ += by.divide(int32_t(n)) != int32_t(n) / d;
+    };
+    for (int64_t n : {int64_t(INT32_MIN), int64_t(INT32_MIN) + 1, int64_t(INT32_MAX),
+                      int64_t(INT32_MAX) - 1, int64_t(0), int64_t(1), int64_t(-1)})
+      check(n);
+    for (int k = 0; k < 12; ++k) {
+      const int64_t m = int64_t(int32_t(rng())) / d * d;
+      for (int64_t n : {m - 1, m, m + 1, -m - 1, -m, -m + 1}) check(n);
+      check(int32_t(rng()));
+    }
+    for (int64_t q : {int64_t(INT32_MAX) / d, int64_t(INT32_MIN) / d})
+      for (int64_t n : {q * d - 1, q * d, q * d + 1}) check(n);
+  }
+  EXPECT_EQ(differ, 0u);
+  EXPECT_EQ(fixedSlope(0, -10, Divisor(3)), -853);
+  EXPECT_EQ(fixedSlope(5, 9, Divisor(0)), 0);
 }
 
 }  // namespace

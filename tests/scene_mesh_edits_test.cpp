@@ -124,7 +124,10 @@ TEST_F(MeshEdits, HashedTableMatchesLinearSearchOnARandomMesh) {
   f[4] = {9, 9, 9};
   mesh(v, f);
   auto linear = makeScene(640, 480);
-  *linear = *s;
+  linear->vertexCount = s->vertexCount;
+  linear->faceCount = s->faceCount;
+  linear->Vertices = s->Vertices;
+  linear->Faces = s->Faces;
   for (int pass = 0; pass < 2; ++pass) {
     subdivideMesh(*s);
     subdivideByLinearSearch(*linear);

@@ -97,6 +97,80 @@ TEST(FloatDepthMode, TakesTheUnroundedDepth) {
   }
 }
 
+// The map index rule written at extended precision, as it stands.
+int mapIndexExtended(long double n) {
+  const long double r = std::nearbyint(n * 255 + 255);
+  if (!(r >= 0)) return 0;
+  if (r > 511) return 511;
+  return int(r);
+}
+
+TEST(Rounding, MapIndexEqualsTheExtendedRuleOverTheFloats) {
+  std::size_t differ = 0;
+  for (uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 251) {
+    float n;
+    const uint32_t b = uint32_t(bits);
+    std::memcpy(&n, &b, 4);
+    differ += mapIndex(n) != mapIndexExtended(n);
+  }
+  for (float n : {INFINITY, -INFINITY, 1e30f, -1e30f, 1.0043f, -1.002f, 1.00393f, 1.00197f})
+    differ += mapIndex(n) != mapIndexExtended(n);
+  // Every float next to a rounding tie of the map.
+  for (int k = -2; k <= 513; ++k) {
+    float n = float((long double)(k + 0.5L - 255) / 255);
+    for (int step = 0; step < 8; ++step) {
+      differ += mapIndex(n) != mapIndexExtended(n);
+      n = std::nextafter(n, 2.0f * std::fabs(n) + 1);
+    }
+  }
+  EXPECT_EQ(differ, 0u);
+}
+
+TEST(Rounding, Round16EqualsNearestWithTiesToEvenOverTheFloats) {
+  std::size_t differ = 0;
+  for (uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 127) {
+    float v;
+    const uint32_t b = uint32_t(bits);
+    std::memcpy(&v, &b, 4);
+    const float r = std::nearbyint(v);
+    const int16_t expected = r >= -32768.0f && r <= 32767.0f ? int16_t(r) : INT16_MIN;
+    differ += round16(v) != expected;
+  }
+  for (float v : {-32768.5f, -32768.49f, 32767.5f, 32767.49f, INFINITY, -INFINITY, 3e9f, -3e9f}) {
+    const float r = std::nearbyint(v);
+    differ += round16(v) != (r >= -32768.0f && r <= 32767.0f ? int16_t(r) : INT16_MIN);
+  }
+  EXPECT_EQ(differ, 0u);
+}
+
+TEST(Rounding, MeanMapIndexEqualsTheExtendedRule) {
+  using Ext = long double;
+  const auto extended = [](float a, float b, float c) {
+    return mapIndexExtended(((Ext(a) + b) + c) / 3);
+  };
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f), wide(-6.0f, 6.0f);
+  std::uniform_int_distribution<int> tie(-2, 512);
+  std::size_t differ = 0;
+  for (int i = 0; i < 1000000; ++i) {
+    const float a = unit(rng), b = unit(rng), c = unit(rng);
+    differ += meanMapIndex(a, b, c) != extended(a, b, c);
+    const float d = wide(rng), e = wide(rng), f = wide(rng);
+    differ += meanMapIndex(d, e, f) != extended(d, e, f);
+    // A third corner that puts the mean at a rounding tie, and its
+    // neighbours a few units in the last place away.
+    const Ext m = (tie(rng) + 0.5L - 255) / 255;
+    float g = float(3 * m - a - b);
+    for (int s = 0; s < 4; ++s, g = std::nextafter(g, 8.0f))
+      differ += meanMapIndex(a, b, g) != extended(a, b, g);
+  }
+  const float odd[] = {0.0f, -0.0f, 1e-40f, 4.0f, 4.5f, 1e30f, -1e30f, INFINITY, -INFINITY, NAN};
+  for (float a : odd)
+    for (float b : odd)
+      for (float c : odd) differ += meanMapIndex(a, b, c) != extended(a, b, c);
+  EXPECT_EQ(differ, 0u);
+}
+
 class PointMode : public ::testing::Test {
  protected:
   std::unique_ptr<Scene> s = makeScene(640, 480);

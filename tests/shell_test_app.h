@@ -18,8 +18,9 @@ struct SampleApp {
   App app{platform, label};
 
   // False when start-up did not reach the frame loop.
-  bool start(const char* sample, uint16_t seed) {
+  bool start(const char* sample, uint16_t seed, int threads = 0) {
     StartOptions options;
+    options.threads = threads;
     options.screenWidth = 640;
     options.screenHeight = 480;
     options.seed = seed;

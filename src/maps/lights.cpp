@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "scene/transform.h"
+#include "scene/workers.h"
 
 namespace orlesk {
 
@@ -79,7 +80,8 @@ void randomizeLights(Scene& scene) {
 
 void buildLightMap(Scene& scene) {
   const auto& lights = scene.lights;
-  for (int j = 0; j < kMapSize; ++j) {
+  // Rows depend only on the lights, so the scene's threads share them out.
+  const auto buildRow = [&](int j) {
     const Ext ny = Ext(j - 256) / 256;
     uint32_t* row = scene.LightMap.data() + std::size_t(j) * kMapSize;
     for (int i = 0; i < kMapSize; ++i) {
@@ -94,6 +96,11 @@ void buildLightMap(Scene& scene) {
       }
       row[i] = packColour(colour, 0);
     }
+  };
+  if (scene.workers != nullptr) {
+    scene.workers->run(kMapSize, buildRow);
+  } else {
+    for (int j = 0; j < kMapSize; ++j) buildRow(j);
   }
 }
 

@@ -25,12 +25,16 @@ constexpr CoordPair makeCoordPair(uint16_t u, uint16_t v) { return (uint32_t(v) 
 
 // Where a filler draws: frame and depth share the row pitch `width`; rows
 // 0 to viewHeight - 1 are the view. Depth cells hold signed 24.8 values, or
-// single-precision bit patterns in the float-depth mode.
+// single-precision bit patterns in the float-depth mode. A triangle filler
+// draws only the rows bandTop to bandBottom - 1 of the view, so that
+// threads owning disjoint bands may draw at once.
 struct Target {
   uint32_t* frame;
   uint32_t* depth;
   int width;
   int viewHeight;
+  int bandTop = 0;
+  int bandBottom = INT32_MAX;
 };
 
 // One Gouraud corner: channels 0 to 255 and the 16-bit depth.

@@ -48,6 +48,54 @@ constexpr int32_t divideTruncating(int32_t numerator, int32_t divisor) {
 }
 static_assert(divideTruncating(-7, 2) == -3 && divideTruncating(7, 2) == 3);
 
+// A row count or a row width, 0 to 65535, with its reciprocal, so that the
+// quotients of every attribute by it cost a multiply each instead of a
+// division. It reads as the plain count.
+//
+// The quotient is exact: for |numerator| <= 2^31 the product with the
+// rounded reciprocal lies within 2^-21 of the true quotient q. Moving it
+// 2^-18 away from zero puts it past q when q is whole, and keeps it short of
+// the next whole number otherwise, as a quotient that is not whole lies at
+// least 1/65535 > 2^-16 from one; truncation then gives the integer
+// division's result.
+// The counts of most rows and edges, so that their reciprocal is a load
+// rather than a division; the same correctly rounded 1 / count.
+struct Reciprocals {
+  static constexpr int kCount = 1024;
+  double of[kCount];
+  constexpr Reciprocals() : of{} {
+    for (int d = 1; d < kCount; ++d) of[d] = 1.0 / d;
+  }
+};
+inline constexpr Reciprocals kReciprocals{};
+
+class Divisor {
+ public:
+  static constexpr int32_t kLargest = 65535;
+  explicit Divisor(int32_t count)
+      : count_(count),
+        reciprocal_(count >= 0 && count < kTabled ? kReciprocals.of[count]
+                    : count > 0                   ? 1.0 / count
+                                                  : 0.0) {}
+  operator int32_t() const { return count_; }
+
+  // numerator / count truncated toward zero; count must not be 0.
+  int32_t divide(int32_t numerator) const {
+    if (count_ > kLargest) return numerator / count_;
+    const double q = double(numerator) * reciprocal_;
+    return int32_t(q + std::copysign(0x1p-18, q));
+  }
+
+ private:
+  static constexpr int kTabled = Reciprocals::kCount;
+  int32_t count_;
+  double reciprocal_;
+};
+
+inline int32_t divideTruncating(int32_t numerator, const Divisor& divisor) {
+  return divisor.divide(numerator);
+}
+
 // ((end - start) * 256) / count: the slope of an edge per row (count = dy)
 // or of a row of integer ends per pixel (count = width), 0 for count 0.
 // The 16-bit difference times 256 always fits 32 bits.
@@ -55,6 +103,10 @@ constexpr int32_t fixedSlope(int32_t start, int32_t end, int32_t count) {
   return count == 0 ? 0 : divideTruncating(difference16(end, start) * kFixedOne, count);
 }
 static_assert(fixedSlope(0, 1, 3) == 85 && fixedSlope(1, 0, 3) == -85);
+
+inline int32_t fixedSlope(int32_t start, int32_t end, const Divisor& count) {
+  return int32_t(count) == 0 ? 0 : count.divide(difference16(end, start) * kFixedOne);
+}
 
 // Real to integer, nearest with ties to even under the default rounding
 // mode. A result that does not fit 32 bits (NaN included) becomes INT32_MIN,

@@ -147,10 +147,14 @@ namespace walker_detail {
 
 // Calls f(0) to f(N - 1) unrolled, so that the lanes of a group stay in
 // registers.
+template <class F, std::size_t... I>
+[[gnu::always_inline]] inline void forEachIndex(F& f, std::index_sequence<I...>) {
+  (f(I), ...);
+}
+
 template <std::size_t N, class F>
-inline void forEachAttribute(F&& f) {
-  [&]<std::size_t... I>(std::index_sequence<I...>) { (f(I), ...); }
-  (std::make_index_sequence<N>{});
+[[gnu::always_inline]] inline void forEachAttribute(F&& f) {
+  forEachIndex(f, std::make_index_sequence<N>{});
 }
 
 // x and the attributes of one edge: used both for the accumulators and for
@@ -161,7 +165,7 @@ struct EdgeValues {
   Values<D> value;
 };
 
-inline int32_t slopeFor(EdgeSlope rule, int32_t start, int32_t end, int32_t dy) {
+inline int32_t slopeFor(EdgeSlope rule, int32_t start, int32_t end, const Divisor& dy) {
   switch (rule) {
     case EdgeSlope::Exact:
       return fixedSlope(start, end, dy);
@@ -173,27 +177,28 @@ inline int32_t slopeFor(EdgeSlope rule, int32_t start, int32_t end, int32_t dy) 
   return 0;
 }
 
-inline float slopeFor(EdgeSlope, float start, float end, int32_t dy) {
-  return dy == 0 ? 0.0f : float((double(end) - double(start)) / dy);
+inline float slopeFor(EdgeSlope, float start, float end, const Divisor& dy) {
+  const int32_t rows = dy;
+  return rows == 0 ? 0.0f : float((double(end) - double(start)) / rows);
 }
 
 constexpr int32_t enter(int32_t v) { return toFixed(v); }
 constexpr float enter(float v) { return v; }
 
 template <class D>
-EdgeValues<D> edgeStart(const Corner<D>& c) {
+[[gnu::always_inline]] inline EdgeValues<D> edgeStart(const Corner<D>& c) {
   EdgeValues<D> e{toFixed(c.x), {}};
-  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) e.value[i] = enter(c.value[i]);
+  forEachAttribute<kAttributeCount<D>>([&](std::size_t i) { e.value[i] = enter(c.value[i]); });
   return e;
 }
 
 template <class D>
-EdgeValues<D> edgeSlopes(const Corner<D>& from, const Corner<D>& to) {
-  const int32_t dy = int32_t(to.y) - from.y;
+[[gnu::always_inline]] inline EdgeValues<D> edgeSlopes(const Corner<D>& from, const Corner<D>& to) {
+  const Divisor dy(int32_t(to.y) - from.y);
   EdgeValues<D> s{slopeFor(D::kXSlope, from.x, to.x, dy), {}};
-  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
+  forEachAttribute<kAttributeCount<D>>([&](std::size_t i) {
     s.value[i] = slopeFor(D::kAttributes[i].edge, from.value[i], to.value[i], dy);
-  }
+  });
   return s;
 }
 
@@ -210,11 +215,11 @@ inline float advanced(float v, float slope, int32_t rows) {
 }
 
 template <class D>
-void advance(EdgeValues<D>& e, const EdgeValues<D>& slope, int32_t rows) {
+[[gnu::always_inline]] inline void advance(EdgeValues<D>& e, const EdgeValues<D>& slope,
+                                           int32_t rows) {
   e.x = advanced(e.x, slope.x, rows);
-  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
-    e.value[i] = advanced(e.value[i], slope.value[i], rows);
-  }
+  forEachAttribute<kAttributeCount<D>>(
+      [&](std::size_t i) { e.value[i] = advanced(e.value[i], slope.value[i], rows); });
 }
 
 inline int32_t handedOver(const Attribute& a, int32_t v) {
@@ -223,22 +228,21 @@ inline int32_t handedOver(const Attribute& a, int32_t v) {
 inline float handedOver(const Attribute&, float v) { return v; }
 
 template <class D>
-SpanEnd<D> rowEnd(const EdgeValues<D>& e) {
+[[gnu::always_inline]] inline SpanEnd<D> rowEnd(const EdgeValues<D>& e) {
   SpanEnd<D> r{int16_t(integerPart(e.x)), {}};
-  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
-    r.value[i] = handedOver(D::kAttributes[i], e.value[i]);
-  }
+  forEachAttribute<kAttributeCount<D>>(
+      [&](std::size_t i) { r.value[i] = handedOver(D::kAttributes[i], e.value[i]); });
   return r;
 }
 
 // Walks rows y0 to y1 - 1 from accumulators standing at row y0. The fast
-// path steps over the rows above the view in one move and does not walk
-// those below it at all, as the span would discard both; the reference
-// path walks every row. Returns false once the walk has left the bottom of
-// the view, as no later row can be drawn.
+// path steps over the rows above `top` in one move and does not walk those
+// from `bottom` on at all, as the span would discard both; the reference
+// path walks every row. Returns false once the walk has passed `bottom`, as
+// no later row can be drawn.
 template <SpanPath P, class D, class Span>
 bool walkRows(int y0, int y1, EdgeValues<D>& longEdge, const EdgeValues<D>& longSlope,
-              EdgeValues<D>& shortEdge, const EdgeValues<D>& shortSlope, int viewHeight,
+              EdgeValues<D>& shortEdge, const EdgeValues<D>& shortSlope, int top, int bottom,
               Span& span) {
   if constexpr (P == SpanPath::Reference) {
     for (int y = y0; y < y1; ++y) {
@@ -250,19 +254,19 @@ bool walkRows(int y0, int y1, EdgeValues<D>& longEdge, const EdgeValues<D>& long
   }
   if (y1 <= y0) return true;
   int y = y0;
-  if (y < 0) {
-    const int rows = std::min(y1, 0) - y;
+  if (y < top) {
+    const int rows = std::min(y1, top) - y;
     advance(longEdge, longSlope, rows);
     advance(shortEdge, shortSlope, rows);
     y += rows;
   }
-  const int end = std::min(y1, viewHeight);
+  const int end = std::min(y1, bottom);
   for (; y < end; ++y) {
     span(y, rowEnd(longEdge), rowEnd(shortEdge));
     advance(longEdge, longSlope, 1);
     advance(shortEdge, shortSlope, 1);
   }
-  return y1 <= viewHeight;
+  return y1 <= bottom;
 }
 
 }  // namespace walker_detail
@@ -282,27 +286,44 @@ void sortCorners(std::array<C, 3>& c) {
 }
 
 // Calls span(y, longEnd, shortEnd) for the rows ya to yc - 1 (the fast path
-// only for those inside the view), the long edge a->c first, the short
-// edge a->b above b and b->c from b on.
+// only for those from `top` to `bottom` - 1), the long edge a->c first, the
+// short edge a->b above b and b->c from b on.
 template <SpanPath P, class D, class Span>
-void walkTriangle(std::array<Corner<D>, 3> c, int viewHeight, Span&& span) {
-  sortCorners(c);
-  if ((c[0].x < 0 && c[1].x < 0 && c[2].x < 0) || (c[0].y < 0 && c[1].y < 0 && c[2].y < 0)) {
-    return;
+void walkTriangle(const std::array<Corner<D>, 3>& c, int top, int bottom, Span&& span) {
+  // The swap loop of sortCorners on indices, so that no corner is moved.
+  int i0 = 0, i1 = 1, i2 = 2;
+  for (;;) {
+    if (c[i0].y > c[i1].y) std::swap(i0, i1);
+    if (c[i1].y > c[i2].y) {
+      std::swap(i1, i2);
+      continue;
+    }
+    break;
   }
+  const Corner<D>& a = c[i0];
+  const Corner<D>& b = c[i1];
+  const Corner<D>& cc = c[i2];
+  if ((a.x < 0 && b.x < 0 && cc.x < 0) || (a.y < 0 && b.y < 0 && cc.y < 0)) return;
+  // The fast path draws no row outside top to bottom - 1.
+  if (P == SpanPath::Fast && (cc.y <= top || a.y >= bottom)) return;
   using walker_detail::edgeSlopes;
   using walker_detail::edgeStart;
-  const Corner<D>& a = c[0];
-  const Corner<D>& b = c[1];
-  const Corner<D>& cc = c[2];
   const auto ab = edgeSlopes(a, b);
   const auto ac = edgeSlopes(a, cc);
   const auto bc = edgeSlopes(b, cc);
   auto longEdge = edgeStart(a);
   auto shortEdge = edgeStart(a);
-  if (!walker_detail::walkRows<P>(a.y, b.y, longEdge, ac, shortEdge, ab, viewHeight, span)) return;
+  if (!walker_detail::walkRows<P>(a.y, b.y, longEdge, ac, shortEdge, ab, top, bottom, span)) {
+    return;
+  }
   shortEdge = edgeStart(b);
-  walker_detail::walkRows<P>(b.y, cc.y, longEdge, ac, shortEdge, bc, viewHeight, span);
+  walker_detail::walkRows<P>(b.y, cc.y, longEdge, ac, shortEdge, bc, top, bottom, span);
+}
+
+// The same over the whole view.
+template <SpanPath P, class D, class Span>
+void walkTriangle(const std::array<Corner<D>, 3>& c, int viewHeight, Span&& span) {
+  walkTriangle<P, D>(c, 0, viewHeight, std::forward<Span>(span));
 }
 
 namespace walker_detail {
@@ -312,7 +333,7 @@ inline int32_t rowStart(const Attribute& a, int32_t end) {
 }
 inline float rowStart(const Attribute&, float end) { return end; }
 
-inline int32_t rowStep(const Attribute& a, int32_t left, int32_t right, int32_t n) {
+inline int32_t rowStep(const Attribute& a, int32_t left, int32_t right, const Divisor& n) {
   switch (a.step) {
     case RowStep::Truncated:
       return a.end == RowEnd::Whole ? divideTruncating(wrapSub(right, left), n)
@@ -322,8 +343,8 @@ inline int32_t rowStep(const Attribute& a, int32_t left, int32_t right, int32_t 
   }
   return 0;
 }
-inline float rowStep(const Attribute&, float left, float right, int32_t n) {
-  return float((double(right) - double(left)) / n);
+inline float rowStep(const Attribute&, float left, float right, const Divisor& n) {
+  return float((double(right) - double(left)) / int32_t(n));
 }
 
 inline int32_t clippedStart(const Attribute& a, int32_t end, int32_t step, int32_t m) {
@@ -412,12 +433,15 @@ inline __m128i select(__m128i mask, __m128i ifSet, __m128i ifClear) {
   return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
 }
 
-// Groups of four from the left end, then 0 to 3 single pixels. Lane k of a
-// group holds start + (4g + k) * step, which is the per-pixel value: the
-// grouping cannot be seen in fixed point.
+// Groups of four from the left end, then the 1 to 3 pixels left over. Lane
+// k of a group holds start + (4g + k) * step, which is the per-pixel value:
+// the grouping cannot be seen in fixed point. The pixels left over go as
+// one more group with the lanes past the row's end masked off, when the
+// row has `room` cells past xR for it to read and write back unchanged
+// (cells of the same row, so of the same thread); otherwise one by one.
 template <class D>
 void groupedPixels(const D& d, const Values<D>& start, const Values<D>& step, uint32_t* frame,
-                   uint32_t* depth, int xL, int xR) {
+                   uint32_t* depth, int xL, int xR, int room) {
   static_assert(std::is_same_v<typename D::Value, int32_t>, "lanes are 32-bit integers");
   Lanes<D> lanes, step4;
   for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
@@ -426,19 +450,30 @@ void groupedPixels(const D& d, const Values<D>& start, const Values<D>& step, ui
         _mm_setr_epi32(s, wrapAdd(s, t), wrapAdd(s, wrapMul(t, 2)), wrapAdd(s, wrapMul(t, 3)));
     step4[i] = _mm_set1_epi32(wrapMul(t, 4));
   }
-  int x = xL;
-  for (; x + 4 <= xR; x += 4) {
+  const auto group = [&](int x, __m128i inRow) {
     __m128i* const frame4 = reinterpret_cast<__m128i*>(frame + x);
     __m128i* const depth4 = reinterpret_cast<__m128i*>(depth + x);
     const __m128i stored = _mm_loadu_si128(depth4);
-    const __m128i pass = _mm_cmplt_epi32(lanes[0], stored);
+    const __m128i pass = _mm_and_si128(_mm_cmplt_epi32(lanes[0], stored), inRow);
     if (_mm_movemask_epi8(pass) != 0) {
       const __m128i colour = shadeGroup(d, lanes);
       _mm_storeu_si128(frame4, select(pass, colour, _mm_loadu_si128(frame4)));
       _mm_storeu_si128(depth4, select(pass, lanes[0], stored));
     }
+  };
+  const __m128i all = _mm_set1_epi32(-1);
+  int x = xL;
+  for (; x + 4 <= xR; x += 4) {
+    group(x, all);
     forEachAttribute<kAttributeCount<D>>(
         [&](std::size_t i) { lanes[i] = _mm_add_epi32(lanes[i], step4[i]); });
+  }
+  if (x == xR) return;
+  if (x + 4 <= xR + room) {
+    // Lane k is in the row while x + k < xR.
+    const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+    group(x, _mm_cmplt_epi32(lane, _mm_set1_epi32(xR - x)));
+    return;
   }
   Values<D> tail;
   for (std::size_t i = 0; i < kAttributeCount<D>; ++i) tail[i] = _mm_cvtsi128_si32(lanes[i]);
@@ -483,32 +518,38 @@ void floatLanePixels(const D& d, const Values<D>& start, const Values<D>& step, 
 }  // namespace walker_detail
 
 // Draws one row from its two ends (long edge first): discards rows outside
-// the view and empty rows, orders the ends, forms the steps over the
+// the view or the target's band and empty rows, orders the ends, forms the steps over the
 // unclipped row, clips both ends to the view and runs the pixels xL to
 // xR - 1 through the depth test (strictly nearer passes).
 template <SpanPath P, class D>
 void drawSpan(const D& d, const Target& target, int y, const SpanEnd<D>& longEnd,
               const SpanEnd<D>& shortEnd) {
   using namespace walker_detail;
-  if (y < 0 || y >= target.viewHeight) return;
+  if (y < 0 || y >= target.viewHeight || y < target.bandTop || y >= target.bandBottom) return;
   if (longEnd.x == shortEnd.x) return;
   const bool longIsLeft = longEnd.x < shortEnd.x;
-  const SpanEnd<D>& left = longIsLeft ? longEnd : shortEnd;
-  const SpanEnd<D>& right = longIsLeft ? shortEnd : longEnd;
+  // Chosen value by value, so that the ends can stay in registers.
+  SpanEnd<D> left, right;
+  left.x = longIsLeft ? longEnd.x : shortEnd.x;
+  right.x = longIsLeft ? shortEnd.x : longEnd.x;
+  forEachAttribute<kAttributeCount<D>>([&](std::size_t i) {
+    left.value[i] = longIsLeft ? longEnd.value[i] : shortEnd.value[i];
+    right.value[i] = longIsLeft ? shortEnd.value[i] : longEnd.value[i];
+  });
   if (left.x >= target.width || right.x <= 0) return;
 
-  const int32_t n = int32_t(right.x) - left.x;
+  const Divisor n(int32_t(right.x) - left.x);
   Values<D> start, step;
-  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
+  forEachAttribute<kAttributeCount<D>>([&](std::size_t i) {
     const Attribute& a = D::kAttributes[i];
     step[i] = rowStep(a, left.value[i], right.value[i], n);
     start[i] = rowStart(a, left.value[i]);
-  }
+  });
   int xL = left.x;
   if (xL < 0) {
-    for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
+    forEachAttribute<kAttributeCount<D>>([&](std::size_t i) {
       start[i] = clippedStart(D::kAttributes[i], left.value[i], step[i], -xL);
-    }
+    });
     xL = 0;
   }
   const int xR = std::min<int>(right.x, target.width);
@@ -516,13 +557,16 @@ void drawSpan(const D& d, const Target& target, int y, const SpanEnd<D>& longEnd
   const std::size_t row = std::size_t(y) * std::size_t(target.width);
   uint32_t* const frame = target.frame + row;
   uint32_t* const depth = target.depth + row;
+  // The next row of a triangle starts near this one: ask for its cells now.
+  _mm_prefetch(reinterpret_cast<const char*>(depth + target.width + xL), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(frame + target.width + xL), _MM_HINT_T0);
   if constexpr (P == SpanPath::Reference) {
     referencePixels(d, start, step, frame, depth, xL, xR);
   } else if constexpr (std::is_same_v<typename D::Value, float>) {
     static_assert(D::kGrouping == Grouping::FourThenTail);
     floatLanePixels(d, start, step, frame, depth, xL, xR);
   } else if constexpr (D::kGrouping == Grouping::FourThenTail) {
-    groupedPixels(d, start, step, frame, depth, xL, xR);
+    groupedPixels(d, start, step, frame, depth, xL, xR, target.width - xR);
   } else {
     singlePixels(d, start, step, frame, depth, xL, xR);
   }
@@ -531,7 +575,8 @@ void drawSpan(const D& d, const Target& target, int y, const SpanEnd<D>& longEnd
 // The whole filler: the walk with this description's span on every row.
 template <SpanPath P, class D>
 void fillTriangle(const D& d, const std::array<Corner<D>, 3>& corners, const Target& target) {
-  walkTriangle<P, D>(corners, target.viewHeight,
+  walkTriangle<P, D>(corners, std::max(target.bandTop, 0),
+                     std::min(target.viewHeight, target.bandBottom),
                      [&](int y, const SpanEnd<D>& longEnd, const SpanEnd<D>& shortEnd) {
                        drawSpan<P>(d, target, y, longEnd, shortEnd);
                      });

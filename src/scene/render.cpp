@@ -3,18 +3,24 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 
 #include "raster/fillers.h"
 #include "scene/transform.h"
+#include "scene/workers.h"
 
 namespace orlesk {
 
 using raster::ScreenPoint;
 
+// The processor's conversion rounds as nearbyint does under the default
+// rounding mode, and gives INT32_MIN for NaN and for values beyond 32 bits,
+// which the range check then turns into -32768 as well.
 int16_t round16(float v) {
-  const float r = std::nearbyint(v);
-  if (!(r >= -32768.0f && r <= 32767.0f)) return INT16_MIN;
+  const int32_t r = _mm_cvtss_si32(_mm_set_ss(v));
+  if (r < -32768 || r > 32767) return INT16_MIN;
   return int16_t(r);
 }
 
@@ -31,7 +37,36 @@ int mapIndexExt(long double n) {
 
 }  // namespace
 
-int mapIndex(float n) { return mapIndexExt(n); }
+// The sum, the division and the scaling in double stay within 1e-12 of the
+// extended value when no component exceeds 4 in size, so away from a
+// rounding tie both round alike; near a tie, and for components that are
+// larger or not finite, the extended rule decides.
+int meanMapIndex(float a, float b, float c) {
+  constexpr float kNear = 4.0f;
+  if (std::fabs(a) <= kNear && std::fabs(b) <= kNear && std::fabs(c) <= kNear) {
+    const double v = ((double(a) + b) + c) / 3 * 255 + 255;
+    if (v > -0.5 && v < 511.5) {
+      // Adding and taking away 2^52 rounds a value of 0 to 2^51 to the nearest
+      // integer, ties to even, under the default rounding mode.
+      const double r = (std::max(v, 0.0) + 0x1p52) - 0x1p52;
+      if (std::fabs(v - r) < 0.5 - 0x1p-20) return int(r);
+    }
+  }
+  using Ext = long double;
+  return mapIndexExt(((Ext(a) + b) + c) / 3);
+}
+
+// n * 255 + 255 is exact in double whenever it can round to anything but
+// 255 (a float has 24 bits, 255 eight more), so it rounds as the extended
+// value does.
+int mapIndex(float n) {
+  const double v = double(n) * 255 + 255;
+  // Values far outside the map, infinities and NaN are settled before the
+  // conversion, which rounds the rest as nearbyint does.
+  if (!(v >= -1.0)) return 0;
+  if (!(v <= 1024.0)) return 511;
+  return std::clamp(_mm_cvtsd_si32(_mm_set_sd(v)), 0, 511);
+}
 
 namespace {
 
@@ -44,31 +79,28 @@ struct FaceCorners {
 
   const Vector& vertex(int i) const { return scene.TransformedVertices[k[i]]; }
   const Vector& normal(int i) const { return scene.RotatedNormals[k[i]]; }
-  ScreenPoint point(int i) const {
-    return raster::makeScreenPoint(round16(vertex(i).x), round16(vertex(i).y));
-  }
-  int16_t z(int i) const { return round16(vertex(i).z); }
+  ScreenPoint point(int i) const { return scene.ScreenPoints[k[i]]; }
+  int16_t z(int i) const { return scene.ScreenDepths[k[i]]; }
   // The projected depth unrounded, for the float-depth mode.
   float floatZ(int i) const { return vertex(i).z; }
   // The environment pair: column from the normal's x, row from its y.
   raster::CoordPair envCoord(int i) const {
-    return raster::makeCoordPair(uint16_t(mapIndex(normal(i).x)), uint16_t(mapIndex(normal(i).y)));
+    return raster::makeCoordPair(scene.NormalColumns[k[i]], scene.NormalRows[k[i]]);
   }
   raster::CoordPair texCoord(int i) const {
     const TexCoord t = scene.TexCoords[k[i]];
     return raster::makeCoordPair(t.u, t.v);
   }
   raster::ColourCorner lightCorner(int i) const {
-    const uint32_t c = scene.LightMap[mapIndex(normal(i).y) * kMapSize + mapIndex(normal(i).x)];
+    const uint32_t c = scene.VertexLights[k[i]];
     return {uint16_t(c & 0xFF), uint16_t((c >> 8) & 0xFF), uint16_t((c >> 16) & 0xFF), z(i)};
   }
   // The flat colour comes from the mean of the corners' rotated normals, and
   // its lookup is transposed: the row from x, the column from y.
   uint32_t flatColour() const {
-    using Ext = long double;
-    const Ext mx = ((Ext(normal(0).x) + normal(1).x) + normal(2).x) / 3;
-    const Ext my = ((Ext(normal(0).y) + normal(1).y) + normal(2).y) / 3;
-    return scene.LightMap[mapIndexExt(mx) * kMapSize + mapIndexExt(my)] | 0xFF000000u;
+    const int row = meanMapIndex(normal(0).x, normal(1).x, normal(2).x);
+    const int column = meanMapIndex(normal(0).y, normal(1).y, normal(2).y);
+    return scene.LightMap[row * kMapSize + column] | 0xFF000000u;
   }
 };
 
@@ -170,26 +202,29 @@ void drawPlainLine(const FaceCorners& f) {
 
 struct ModeRow {
   uint32_t depthClear;
-  void (*drawFace)(const FaceCorners&);  // null: the mode draws no faces yet
+  void (*drawFace)(const FaceCorners&);
+  // Whether the filler keeps to the target's band of rows, so that bands
+  // may draw at once; the others draw every face on one thread.
+  bool banded = false;
 };
 
 // One row per drawing mode, in RenderMode order; the label names live in
 // modeNames with the same order.
 constexpr ModeRow kModes[] = {
-    {kFixedDepthClear, drawPoints},           // 0 points
-    {kFixedDepthClear, drawFlat},             // 1 flat
-    {kFixedDepthClear, drawGouraud},          // 2 Gouraud
-    {kFixedDepthClear, drawEnvironment},      // 3 environment
-    {kFixedDepthClear, drawBump},             // 4 bump
-    {kFixedDepthClear, drawTextured},         // 5 texture
-    {kFixedDepthClear, drawGouraudTextured},  // 6 Gouraud and texture
-    {kFixedDepthClear, drawDoubleTextured},   // 7 double texture
-    {kFixedDepthClear, drawBumpTextured},     // 8 bump and texture
-    {kFixedDepthClear, drawGouraudLine},      // 9 Gouraud line
-    {kFloatDepthClear, drawFlatFloatDepth},   // 10 flat, float depth
-    {kFixedDepthClear, drawEnvLine},          // 11 environment line
-    {kFixedDepthClear, drawTextureLine},      // 12 textured line
-    {kFixedDepthClear, drawPlainLine},        // 13 plain line
+    {kFixedDepthClear, drawPoints},                 // 0 points
+    {kFixedDepthClear, drawFlat, true},             // 1 flat
+    {kFixedDepthClear, drawGouraud, true},          // 2 Gouraud
+    {kFixedDepthClear, drawEnvironment, true},      // 3 environment
+    {kFixedDepthClear, drawBump, true},             // 4 bump
+    {kFixedDepthClear, drawTextured, true},         // 5 texture
+    {kFixedDepthClear, drawGouraudTextured, true},  // 6 Gouraud and texture
+    {kFixedDepthClear, drawDoubleTextured, true},   // 7 double texture
+    {kFixedDepthClear, drawBumpTextured, true},     // 8 bump and texture
+    {kFixedDepthClear, drawGouraudLine},            // 9 Gouraud line
+    {kFloatDepthClear, drawFlatFloatDepth, true},   // 10 flat, float depth
+    {kFixedDepthClear, drawEnvLine},                // 11 environment line
+    {kFixedDepthClear, drawTextureLine},            // 12 textured line
+    {kFixedDepthClear, drawPlainLine},              // 13 plain line
 };
 static_assert(std::size(kModes) == kModeCount);
 
@@ -276,36 +311,181 @@ void editorOutline(Scene& s) {
   drawLine(s, x0 + 2, y1, x0 + 2, y0);
 }
 
-void renderFrame(Scene& s) {
-  const std::size_t viewCells = std::size_t(s.screenWidth) * s.viewHeight;
-  const ModeRow& mode = kModes[s.RenderMode % kModeCount];
-  if (s.trailMode == 0)
-    std::fill_n(s.FrameBuffer.data(), viewCells, 0u);
-  else
-    trailPass(s, 1);
-  std::fill_n(s.DepthBuffer.data(), viewCells, mode.depthClear);
+namespace {
 
-  RotationMatrix m = rotationFromAngles(s.rotationAngle[1], s.rotationAngle[0], s.rotationAngle[2]);
-  transformVectors(m, s.VertexNormals.data(), s.RotatedNormals.data(), s.vertexCount);
-  scaleMatrix(m, s.zoom);
-  transformVectors(m, s.Vertices.data(), s.TransformedVertices.data(), s.vertexCount);
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point& t) {
+  const Clock::time_point now = Clock::now();
+  const double s = std::chrono::duration<double>(now - t).count();
+  t = now;
+  return s;
+}
+
+// Rows of band b when the view is cut into `bands` bands of equal height
+// (the last one shorter).
+int bandHeight(const Scene& s) { return (s.viewHeight + s.bandCount - 1) / s.bandCount; }
+
+// Runs task(i) for i = 0 to tasks - 1 on the scene's threads, or in order on
+// the caller when it has none.
+template <class Task>
+void runTasks(Scene& s, int tasks, Task&& task) {
+  if (s.workers != nullptr && s.workers->threads() > 1) {
+    s.workers->run(tasks, task);
+  } else {
+    for (int i = 0; i < tasks; ++i) task(i);
+  }
+}
+
+// Plain stores, so that the cells stay in the cache for the fillers: a
+// library fill of a whole buffer may write around the cache.
+void fillCells(uint32_t* cells, std::size_t count, uint32_t value) {
+  const __m128i v = _mm_set1_epi32(int32_t(value));
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i), v);
+  for (; i < count; ++i) cells[i] = value;
+}
+
+// Rotation, scaling and projection of vertices first to last - 1, and
+// their corner tables.
+void transformRange(Scene& s, const RotationMatrix& turn, const RotationMatrix& scaled,
+                    std::size_t first, std::size_t last) {
+  const std::size_t count = last - first;
+  transformVectors(turn, s.VertexNormals.data() + first, s.RotatedNormals.data() + first, count);
+  transformVectors(scaled, s.Vertices.data() + first, s.TransformedVertices.data() + first, count);
   const float cx = float(s.screenCentreX), cy = float(s.screenCentreY),
               cz = float(Scene::depthOffset);
-  for (std::size_t i = 0; i < s.vertexCount; ++i) {
+  for (std::size_t i = first; i < last; ++i) {
     Vector& v = s.TransformedVertices[i];
     v = {v.x + cx, v.y + cy, v.z + cz};
+    s.ScreenPoints[i] = raster::makeScreenPoint(round16(v.x), round16(v.y));
+    s.ScreenDepths[i] = round16(v.z);
+    const int column = mapIndex(s.RotatedNormals[i].x), row = mapIndex(s.RotatedNormals[i].y);
+    s.NormalColumns[i] = uint16_t(column);
+    s.NormalRows[i] = uint16_t(row);
+    s.VertexLights[i] = s.LightMap[std::size_t(row) * kMapSize + column];
   }
+}
 
-  if (mode.drawFace == nullptr) return;
-  const raster::Target target{s.FrameBuffer.data(), s.DepthBuffer.data(), s.screenWidth,
-                              s.viewHeight};
-  setLineTargetToFrame(s);
-  const raster::LineTarget line{s.lineTarget, int32_t(s.linePitch), s.lineTargetCells};
+// Gives each band the faces whose rows reach it, in face order. A face's
+// filler draws the rows from its least y up to, not including, its
+// greatest, and only those inside the view; a face with none is left out.
+void binFaces(Scene& s) {
+  const int height = bandHeight(s);
+  uint32_t* const counts = s.bandFaceCounts.get();
+  std::fill_n(counts, s.bandCount, 0u);
   for (std::size_t f = 0; f < s.faceCount; ++f) {
     const Face& face = s.Faces[f];
-    mode.drawFace(FaceCorners{s, target, line, {face.a, face.b, face.c}});
+    const int ya = raster::pointY(s.ScreenPoints[face.a]);
+    const int yb = raster::pointY(s.ScreenPoints[face.b]);
+    const int yc = raster::pointY(s.ScreenPoints[face.c]);
+    const int top = std::max(std::min({ya, yb, yc}), 0);
+    const int bottom = std::min(std::max({ya, yb, yc}), int(s.viewHeight));
+    if (top >= bottom) continue;
+    const int last = (bottom - 1) / height;
+    for (int b = top / height; b <= last; ++b) {
+      s.bandFaces[std::size_t(b) * kBandFaceCapacity + counts[b]++] = uint32_t(f);
+    }
+  }
+}
+
+}  // namespace
+
+void setRenderThreads(Scene& s, Workers* workers) {
+  s.workers = workers;
+  const int threads = workers != nullptr ? workers->threads() : 1;
+  // Bands of about 16 rows keep a band's frame and depth cells in the cache
+  // from its clear to its last face; several bands a thread even out a mesh
+  // that covers some rows more than others. Each band keeps at least eight
+  // rows.
+  constexpr int kBandRows = 16;
+  const int byRows = (s.viewHeight + kBandRows - 1) / kBandRows;
+  s.bandCount = std::clamp(std::max(threads * 4, byRows), 1, std::max(s.viewHeight / 8, 1));
+  s.bandFaces.reset(new uint32_t[std::size_t(s.bandCount) * kBandFaceCapacity]);
+  s.bandFaceCounts.reset(new uint32_t[std::size_t(s.bandCount)]);
+}
+
+void renderFrame(Scene& s, FrameTimes* times) {
+  Clock::time_point t = times != nullptr ? Clock::now() : Clock::time_point{};
+  const ModeRow& mode = kModes[s.RenderMode % kModeCount];
+  const bool many = s.workers != nullptr && s.workers->threads() > 1;
+  const bool banded = mode.drawFace != nullptr && mode.banded && s.bandCount > 1;
+  const std::size_t w = s.screenWidth;
+  const int height = bandHeight(s);
+  // Background and depth fill of view rows top to bottom - 1.
+  const auto fillRows = [&](int top, int bottom) {
+    bottom = std::min<int>(bottom, s.viewHeight);
+    if (top >= bottom) return;
+    const std::size_t first = std::size_t(top) * w, count = std::size_t(bottom - top) * w;
+    if (s.trailMode == 0) fillCells(s.FrameBuffer.data() + first, count, 0u);
+    fillCells(s.DepthBuffer.data() + first, count, mode.depthClear);
+  };
+
+  // The trail pass reads the new values of the row above, so it runs alone
+  // in row order, before anything is drawn. A banded mode fills each band
+  // just before drawing it, the others fill the whole view here.
+  if (s.trailMode != 0) trailPass(s, 1);
+  if (!banded) {
+    runTasks(s, many ? s.bandCount : 1, [&](int b) {
+      fillRows(many ? b * height : 0, many ? (b + 1) * height : s.viewHeight);
+    });
+  }
+  if (times != nullptr) times->clear += secondsSince(t);
+
+  RotationMatrix turn =
+      rotationFromAngles(s.rotationAngle[1], s.rotationAngle[0], s.rotationAngle[2]);
+  RotationMatrix scaled = turn;
+  scaleMatrix(scaled, s.zoom);
+  // Ranges of at least 2048 vertices, a few per thread.
+  const std::size_t ranges =
+      many ? std::clamp<std::size_t>(s.vertexCount / 2048, 1, s.workers->threads() * 2u) : 1;
+  const std::size_t perRange = (s.vertexCount + ranges - 1) / ranges;
+  runTasks(s, int(ranges), [&](int r) {
+    const std::size_t first = std::min<std::size_t>(r * perRange, s.vertexCount);
+    transformRange(s, turn, scaled, first, std::min<std::size_t>(first + perRange, s.vertexCount));
+  });
+  if (times != nullptr) times->transform += secondsSince(t);
+
+  const raster::Target view{s.FrameBuffer.data(), s.DepthBuffer.data(), s.screenWidth,
+                            s.viewHeight};
+  setLineTargetToFrame(s);
+  const raster::LineTarget line{s.lineTarget, int32_t(s.linePitch), s.lineTargetCells};
+  if (banded) {
+    binFaces(s);
+    std::atomic<int64_t> fillNanoseconds{0};
+    runTasks(s, s.bandCount, [&](int b) {
+      raster::Target band = view;
+      band.bandTop = b * height;
+      band.bandBottom = band.bandTop + height;
+      if (times != nullptr) {
+        const Clock::time_point start = Clock::now();
+        fillRows(band.bandTop, band.bandBottom);
+        fillNanoseconds += std::chrono::nanoseconds(Clock::now() - start).count();
+      } else {
+        fillRows(band.bandTop, band.bandBottom);
+      }
+      const uint32_t* faces = s.bandFaces.get() + std::size_t(b) * kBandFaceCapacity;
+      for (uint32_t i = 0, n = s.bandFaceCounts[b]; i < n; ++i) {
+        const Face& face = s.Faces[faces[i]];
+        mode.drawFace(FaceCorners{s, band, line, {face.a, face.b, face.c}});
+      }
+    });
+    if (times != nullptr) {
+      // The fills ran inside the bands: their share of the wall time is
+      // their sum over the threads that ran the bands.
+      const int threads = std::min(s.bandCount, many ? s.workers->threads() : 1);
+      const double fill = double(fillNanoseconds.load()) * 1e-9 / threads;
+      times->clear += fill;
+      times->faces -= fill;
+    }
+  } else {
+    for (std::size_t f = 0; f < s.faceCount; ++f) {
+      const Face& face = s.Faces[f];
+      mode.drawFace(FaceCorners{s, view, line, {face.a, face.b, face.c}});
+    }
   }
   if (s.MeshSource >= 3) editorOutline(s);
+  if (times != nullptr) times->faces += secondsSince(t);
 }
 
 }  // namespace orlesk

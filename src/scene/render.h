@@ -9,7 +9,19 @@
 
 namespace orlesk {
 
-void renderFrame(Scene& scene);
+// Seconds spent in each stage of the frames rendered with it, added up.
+struct FrameTimes {
+  double clear = 0;      // background or trail, and the depth fill
+  double transform = 0;  // rotation, projection and the corner tables
+  double faces = 0;      // binning and the fillers
+  double copy = 0;       // into the client image, when the shell times it
+};
+
+void renderFrame(Scene& scene, FrameTimes* times = nullptr);
+
+// Renders the following frames on these threads (null: on the caller
+// alone). The frames are the same whatever the thread count.
+void setRenderThreads(Scene& scene, Workers* workers);
 
 // The box around the selected profile's block of TransformedVertices, for
 // the profile sources; drawn over the faces, never outside FrameBuffer.
@@ -39,6 +51,10 @@ int16_t round16(float v);
 // that are not finite or leave the map are held inside it, so no lookup can
 // leave a map whatever a model file held.
 int mapIndex(float n);
+
+// The map index of the mean of three components, ((a + b) + c) / 3, by the
+// same rule at extended precision.
+int meanMapIndex(float a, float b, float c);
 
 inline constexpr uint32_t kFixedDepthClear = 0x13880000;
 inline constexpr uint32_t kFloatDepthClear = 0x45BB80CD;  // 6000.10009765625f

@@ -32,6 +32,8 @@ static_assert(sizeof(TexCoord) == 4);
 
 inline constexpr std::size_t kVertexCapacity = 65536;
 inline constexpr std::size_t kFaceCapacity = 131072;
+// faceCount is 16-bit: a band can be reached by at most 65535 faces.
+inline constexpr std::size_t kBandFaceCapacity = 65536;
 inline constexpr int kMapSize = 512;
 inline constexpr std::size_t kMapTexels = 512 * 512;
 inline constexpr int kPanelSize = 400;
@@ -68,6 +70,8 @@ struct TimestampCounter {
 extern const char modeNames[kModeCount * kModeNameLength + 1];
 std::string_view modeName(int renderMode);
 
+class Workers;
+
 struct Scene {
   // Mesh. Each per-vertex array carries one spare element so that a load of
   // four floats at the last 12-byte vector stays inside the array.
@@ -80,6 +84,24 @@ struct Scene {
   std::array<Vector, kVertexCapacity + 1> RotatedNormals{};
   std::array<Vector, kVertexCapacity + 1> TransformedVertices{};
   std::array<TexCoord, kVertexCapacity> TexCoords{};
+
+  // Corner values formed once per vertex each frame from the two arrays
+  // above, so that no face recomputes them: the projected point (x high, y
+  // low), the 16-bit depth, the map indices of the rotated normal's x
+  // (column) and y (row), and the light-map texel at those indices.
+  std::array<uint32_t, kVertexCapacity> ScreenPoints{};
+  std::array<int16_t, kVertexCapacity> ScreenDepths{};
+  std::array<uint16_t, kVertexCapacity> NormalColumns{};
+  std::array<uint16_t, kVertexCapacity> NormalRows{};
+  std::array<uint32_t, kVertexCapacity> VertexLights{};
+
+  // The frame renderer's threads (none: the caller alone) and its bands of
+  // rows: per band, the faces that reach its rows, in face order. Sized once
+  // when the threads are set (setRenderThreads).
+  Workers* workers = nullptr;
+  int bandCount = 1;
+  std::unique_ptr<uint32_t[]> bandFaces;  // bandCount x kBandFaceCapacity
+  std::unique_ptr<uint32_t[]> bandFaceCounts;
 
   // Maps, 512 x 512, row-major; pixels are bytes B, G, R, A in memory.
   std::array<uint32_t, kMapTexels> Texture{};

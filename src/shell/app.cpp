@@ -1,6 +1,7 @@
 #include "shell/app.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -22,6 +23,8 @@ std::optional<int> App::startUp(const StartOptions& options) {
   scene_ = makeScene(uint16_t(options.screenWidth), uint16_t(options.screenHeight));
   Scene& s = *scene_;
   if (options.seed) s.timestampCounter = {true, *options.seed};
+  workers_ = std::make_unique<Workers>(options.threads > 0 ? options.threads : Workers::allCores());
+  setRenderThreads(s, workers_.get());
   resizeClient(client_, s.screenWidth, s.viewHeight + kLabelStripHeight);
   eraseClient(client_);  // the window is shown and erased
 
@@ -59,15 +62,19 @@ std::optional<int> App::startUp(const StartOptions& options) {
   return std::nullopt;
 }
 
-void App::frame() {
+void App::frame(FrameTimes* times) {
   Scene& s = *scene_;
-  renderFrame(s);
+  renderFrame(s, times);
   s.rotationAngle[s.rotationAxis] = (s.rotationAngle[s.rotationAxis] + s.autoRotateStep) % 256;
+  const auto copyStart = std::chrono::steady_clock::now();
   copyView(client_, s);
   if (s.MeshSource >= 3) {
     redrawPanel(s);
     copyPanel(client_, s);
   }
+  if (times != nullptr)
+    times->copy +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - copyStart).count();
   const int labelWidth = label_.draw(client_, modeName(s.RenderMode), 10, 10);
   status_.draw(client_, label_, s, names_, platform_.clockSeconds(), 10 + labelWidth);
   platform_.present(client_);

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "scene/render.h"
 #include "scene/store.h"
+#include "scene/workers.h"
 #include "shell/client_image.h"
 #include "shell/label.h"
 #include "shell/message.h"
@@ -25,6 +27,7 @@ struct StartOptions {
   int screenHeight = 1024;
   std::optional<uint16_t> seed;
   std::optional<std::string> modelPath;  // none: ask with the open-file dialog
+  int threads = 0;                       // frame renderer threads; 0: all cores
 };
 
 class App {
@@ -37,8 +40,9 @@ class App {
   // The frame loop; returns the exit code.
   int run();
 
-  // One frame: render, advance the rotation, show it.
-  void frame();
+  // One frame: render, advance the rotation, show it. With `times`, the
+  // stages' seconds are added to it, the copy into the client image too.
+  void frame(FrameTimes* times = nullptr);
   void windowProcedure(const Message& message);
 
   Scene& scene() { return *scene_; }
@@ -60,6 +64,7 @@ class App {
   Platform& platform_;
   LabelRenderer& label_;
   std::unique_ptr<Scene> scene_;
+  std::unique_ptr<Workers> workers_;
   ClientImage client_;
   bool quitPosted_ = false;
   bool exportFailed_ = false;

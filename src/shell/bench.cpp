@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "scene/render.h"
+#include "scene/workers.h"
 #include "shell/headless.h"
 
 namespace orlesk::shell {
@@ -45,7 +46,13 @@ int runBench(const BenchOptions& options) {
     for (int m = 0; m < kModeCount; ++m)
       if (modeDraws(m)) modes.push_back(m);
 
-  if (options.csv) std::printf("mode,name,frames,median_ms,p10_ms,p90_ms,fps\n");
+  const int threads = s.workers != nullptr ? s.workers->threads() : 1;
+  if (options.csv)
+    std::printf(
+        "mode,name,frames,median_ms,p10_ms,p90_ms,fps,threads,clear_ms,transform_ms,"
+        "faces_ms,copy_ms\n");
+  else
+    std::printf("threads %d\n", threads);
   const int total = int(modes.size() * options.frames);
   int done = 0;
   std::vector<double> ms(std::size_t(options.frames));
@@ -53,11 +60,13 @@ int runBench(const BenchOptions& options) {
     s.RenderMode = uint8_t(mode);
     s.rotationAngle = {0, 0, 0};
     double seconds = 0;
+    FrameTimes stages;
     for (long i = 0; i < options.frames; ++i) {
+      // The whole frame as the window makes it: render, then the copy into
+      // the client image.
       const auto t0 = std::chrono::steady_clock::now();
-      renderFrame(s);
+      app.frame(&stages);
       const auto t1 = std::chrono::steady_clock::now();
-      s.rotationAngle[s.rotationAxis] = (s.rotationAngle[s.rotationAxis] + s.autoRotateStep) % 256;
       ms[std::size_t(i)] = std::chrono::duration<double, std::milli>(t1 - t0).count();
       seconds += ms[std::size_t(i)] / 1000.0;
       if (++done % 10 == 0 || done == total) progress(done, total);
@@ -65,14 +74,19 @@ int runBench(const BenchOptions& options) {
     std::sort(ms.begin(), ms.end());
     const double median = percentile(ms, 0.5), p10 = percentile(ms, 0.1), p90 = percentile(ms, 0.9),
                  fps = seconds > 0 ? double(options.frames) / seconds : 0;
+    const double perFrame = 1000.0 / double(options.frames);
+    const double clear = stages.clear * perFrame, transform = stages.transform * perFrame,
+                 faces = stages.faces * perFrame, copy = stages.copy * perFrame;
     std::string name(modeName(mode));
     name.erase(name.find_last_not_of(' ') + 1);
     if (options.csv)
-      std::printf("%d,\"%s\",%ld,%.4f,%.4f,%.4f,%.1f\n", mode, name.c_str(), options.frames, median,
-                  p10, p90, fps);
+      std::printf("%d,\"%s\",%ld,%.4f,%.4f,%.4f,%.1f,%d,%.4f,%.4f,%.4f,%.4f\n", mode, name.c_str(),
+                  options.frames, median, p10, p90, fps, threads, clear, transform, faces, copy);
     else
-      std::printf("mode %2d  %-36s  median %8.3f ms  p10 %8.3f ms  p90 %8.3f ms  %8.1f fps\n", mode,
-                  name.c_str(), median, p10, p90, fps);
+      std::printf(
+          "mode %2d  %-36s  median %8.3f ms  p10 %8.3f ms  p90 %8.3f ms  %8.1f fps"
+          "  clear %.3f  transform %.3f  faces %.3f  copy %.3f ms\n",
+          mode, name.c_str(), median, p10, p90, fps, clear, transform, faces, copy);
     std::fflush(stdout);
   }
   return 0;

@@ -1,7 +1,12 @@
 #include "shell/client_image.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+
+#include "scene/workers.h"
 
 namespace orlesk::shell {
 namespace {
@@ -31,6 +36,20 @@ struct StretchTables {
       squeezedColumn[c] = uint32_t(c * width / destColumns);
   }
 };
+
+// The client image is only read again by the window system, so its cells
+// are written past the cache; that saves reading them in first.
+void copyRowShown(uint32_t* dst, const uint32_t* src, int columns) {
+  int c = 0;
+  for (; c < columns && (reinterpret_cast<std::uintptr_t>(dst + c) & 15) != 0; ++c)
+    dst[c] = src[c] & kShownBits;
+  const __m128i shown = _mm_set1_epi32(int32_t(kShownBits));
+  for (; c + 4 <= columns; c += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + c));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + c), _mm_and_si128(v, shown));
+  }
+  for (; c < columns; ++c) dst[c] = src[c] & kShownBits;
+}
 
 bool consistent(const ClientImage& image) {
   return image.pixels.size() >= std::size_t(image.width) * std::size_t(image.height);
@@ -76,15 +95,27 @@ void copyView(ClientImage& image, const Scene& scene) {
 
   const uint32_t* frame = scene.FrameBuffer.data();
   const uint32_t* columnOf = tables.squeezedColumn.data();
-  for (int r = 0; r < rows; ++r) {
-    const uint32_t* src = frame + std::size_t(tables.sourceRow[r]) * width;
-    uint32_t* dst = image.pixels.data() + std::size_t(kLabelStripHeight + r) * image.width;
-    if (squeezed) {
-      for (int c = 0; c < columns; ++c) dst[c] = src[columnOf[c]] & kShownBits;
-    } else {
-      for (int c = 0; c < columns; ++c) dst[c] = src[c] & kShownBits;
+  const auto copyRows = [&](int first, int end) {
+    for (int r = first; r < end; ++r) {
+      const uint32_t* src = frame + std::size_t(tables.sourceRow[r]) * width;
+      uint32_t* dst = image.pixels.data() + std::size_t(kLabelStripHeight + r) * image.width;
+      if (squeezed) {
+        for (int c = 0; c < columns; ++c) dst[c] = src[columnOf[c]] & kShownBits;
+      } else {
+        copyRowShown(dst, src, columns);
+      }
     }
+    _mm_sfence();  // the streaming stores are seen before the copy counts as done
+  };
+  // Rows are independent: the frame renderer's threads share them out.
+  const int parts = scene.workers != nullptr ? std::min(scene.workers->threads(), rows / 16) : 1;
+  if (parts <= 1) {
+    copyRows(0, rows);
+    return;
   }
+  const int perPart = (rows + parts - 1) / parts;
+  auto part = [&](int p) { copyRows(p * perPart, std::min(rows, (p + 1) * perPart)); };
+  scene.workers->run(parts, part);
 }
 
 void copyPanel(ClientImage& image, const Scene& scene) {

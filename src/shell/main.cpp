@@ -3,6 +3,7 @@
 // rasterizers.
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdio>
@@ -47,6 +48,7 @@ bool parseScreen(const std::string& text, int& w, int& h) {
 // this, and without blocking (standard input ends when its writer says so).
 constexpr std::size_t kMaxScriptBytes = std::size_t(64) << 20;
 constexpr long kMaxBenchFrames = 1000000;
+constexpr int kMaxThreads = 256;
 
 bool readScript(const std::string& path, std::string& text, std::string& error) {
   std::vector<uint8_t> bytes;
@@ -61,12 +63,28 @@ bool readScript(const std::string& path, std::string& text, std::string& error) 
 }
 
 // The forms the option has always taken: decimal, 0x hex or 0 octal, signed.
-bool parseFrames(const std::string& text, long& frames) {
+bool parseWhole(const std::string& text, long& value) {
   if (text.empty()) return false;
   char* end = nullptr;
-  const long long value = std::strtoll(text.c_str(), &end, 0);
-  if (end != text.c_str() + text.size() || value < 1 || value > kMaxBenchFrames) return false;
-  frames = long(value);
+  errno = 0;
+  const long long v = std::strtoll(text.c_str(), &end, 0);
+  if (end != text.c_str() + text.size() || errno == ERANGE) return false;
+  value = long(v);
+  return true;
+}
+
+bool parseFrames(const std::string& text, long& frames) {
+  long value = 0;
+  if (!parseWhole(text, value) || value < 1 || value > kMaxBenchFrames) return false;
+  frames = value;
+  return true;
+}
+
+// A whole number of threads from 1 to kMaxThreads, in the forms --frames takes.
+bool parseThreads(const std::string& text, int& threads) {
+  long value = 0;
+  if (!parseWhole(text, value) || value < 1 || value > kMaxThreads) return false;
+  threads = int(value);
   return true;
 }
 
@@ -129,6 +147,7 @@ int main(int argc, char** argv) {
   CLI::App cli{"orlesk: a software 3D rendering test bench", "orlesk"};
   std::string screen, scriptPath, modes, model, sheet;
   std::string seed, framesText;
+  std::string threadsText;
   long frames = 200;
   bool headless = false, bench = false, csv = false;
   cli.set_version_flag("--version", std::string("orlesk ") + ORLESK_VERSION);
@@ -141,6 +160,8 @@ int main(int argc, char** argv) {
   cli.add_option("--frames", framesText, "Frames per mode for --bench (1 to 1000000)");
   cli.add_option("--modes", modes, "Comma-separated modes for --bench (default: all that draw)");
   cli.add_flag("--csv", csv, "Print the --bench results as a table");
+  cli.add_option("--threads", threadsText,
+                 "Threads that draw the frames (1 to 256; default: all cores)");
   cli.add_option("--sheet", sheet, "Write a PNG of all fourteen modes at one angle, headless");
   cli.add_option("MODEL", model, "A 3DS or ASC model file (default: ask)");
   try {
@@ -194,6 +215,11 @@ int main(int argc, char** argv) {
                    framesText.c_str(), kMaxBenchFrames);
       return 2;
     }
+  }
+  if (cli.count("--threads") && !parseThreads(threadsText, start.threads)) {
+    std::fprintf(stderr, "orlesk: --threads: '%s' is not a whole number from 1 to %d\n",
+                 threadsText.c_str(), kMaxThreads);
+    return 2;
   }
   if (!model.empty()) start.modelPath = model;
 
