@@ -3,7 +3,7 @@
 # shipped cube. The times under the tiles are this machine's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$(nproc)" --target orlesk
 build/orlesk --sheet docs/sheet.png --seed 1 samples/cube.3ds
 size="$(stat -c %s docs/sheet.png)"

@@ -137,8 +137,12 @@ std::string stateText(const Scene& s) {
   line("profileBlockSize", num(s.profileBlockSize));
   auto points = [&](const auto& packed) {
     std::string text;
-    for (uint32_t p : packed)
-      text += (text.empty() ? "" : " ") + num(p & 0xFFFF) + ' ' + num(p >> 16);
+    for (uint32_t p : packed) {
+      if (!text.empty()) text += ' ';
+      text += num(p & 0xFFFF);
+      text += ' ';
+      text += num(p >> 16);
+    }
     return text;
   };
   line("controlPoints", points(s.controlPoints));
