@@ -219,5 +219,28 @@ TEST(DepthLines, FastPathEqualsTheReference) {
   }
 }
 
+// Bands of rows drawn one after another give the lines of the whole
+// target: every cell, the next row's first one at x = width and the spare
+// row included, belongs to exactly one band.
+TEST(DepthLines, BandsOfRowsTogetherDrawTheWholeLines) {
+  std::mt19937 rng(78);
+  const auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  TestTarget whole(40, 30), banded(40, 30);
+  for (int n = 0; n < 2000; ++n) {
+    const ScreenPoint p0 = pt(in(-1, 40), in(-1, 30)), p1 = pt(in(-1, 40), in(-1, 30));
+    const ColourCorner c0 = colour(in(0, 255), in(0, 255), in(0, 255), in(-300, 300));
+    const ColourCorner c1 = colour(in(0, 255), in(0, 255), in(0, 255), in(-300, 300));
+    drawGouraudLine(p0, c0, p1, c1, whole.target());
+    for (int top : {0, 7, 14, 29}) {
+      Target band = banded.target();
+      band.bandTop = top;
+      band.bandBottom = top == 29 ? INT32_MAX : top == 14 ? 29 : top + 7;
+      drawGouraudLine(p0, c0, p1, c1, band);
+    }
+  }
+  EXPECT_EQ(whole.frame, banded.frame);
+  EXPECT_EQ(whole.depth, banded.depth);
+}
+
 }  // namespace
 }  // namespace orlesk::raster

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,21 @@ TEST(PlainLine, RunsAreCutAtTheBufferEnds) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(storage[i], kBackground) << i;
   for (std::size_t i = 8 + 12; i < storage.size(); ++i) EXPECT_EQ(storage[i], kBackground) << i;
   EXPECT_EQ(storage[8 + 9], kLineColour);  // row 3 was drawn from its first cell
+}
+
+TEST(PlainLine, RunsCutToBandsOfCellsTogetherDrawTheWholeLine) {
+  LineBuffer whole(12, 7), banded(12, 7);
+  const int ends[][4] = {{0, 0, 12, 6}, {12, 2, 12, 2}, {3, 6, 9, 0}, {11, 1, 0, 5}};
+  for (const auto& e : ends) {
+    drawLine(whole.target(), e[0], e[1], e[2], e[3]);
+    for (std::size_t first : {0, 24, 48, 72}) {
+      LineTarget band = banded.target();
+      band.firstCell = first;
+      band.cells = std::min<std::size_t>(first + 24, band.cells);
+      drawLine(band, e[0], e[1], e[2], e[3]);
+    }
+  }
+  EXPECT_EQ(whole.coverage(), banded.coverage());
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ void drawRun(const LineTarget& target, int32_t xa, int32_t xb, int32_t y) {
   const int64_t count = hi == lo ? 1 : int64_t(hi) - lo;
   // Callers keep their runs inside the buffer; the cut makes sure of it.
   const int64_t first = int64_t(y) * target.pitch + lo;
-  const int64_t begin = std::max<int64_t>(first, 0);
+  const int64_t begin = std::max<int64_t>(first, int64_t(target.firstCell));
   const int64_t end = std::min<int64_t>(first + count, int64_t(target.cells));
   if (begin >= end) return;
   std::fill(target.base + begin, target.base + end, kLineColour);

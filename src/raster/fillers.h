@@ -25,9 +25,10 @@ constexpr CoordPair makeCoordPair(uint16_t u, uint16_t v) { return (uint32_t(v) 
 
 // Where a filler draws: frame and depth share the row pitch `width`; rows
 // 0 to viewHeight - 1 are the view. Depth cells hold signed 24.8 values, or
-// single-precision bit patterns in the float-depth mode. A triangle filler
-// draws only the rows bandTop to bandBottom - 1 of the view, so that
-// threads owning disjoint bands may draw at once.
+// single-precision bit patterns in the float-depth mode. A filler writes
+// only the cells of rows bandTop to bandBottom - 1, so that threads owning
+// disjoint bands may draw at once; a line's pixel at x = width is a cell of
+// the next row.
 struct Target {
   uint32_t* frame;
   uint32_t* depth;
@@ -35,6 +36,11 @@ struct Target {
   int viewHeight;
   int bandTop = 0;
   int bandBottom = INT32_MAX;
+
+  bool ownsCell(std::size_t cell) const {
+    return cell >= std::size_t(bandTop) * std::size_t(width) &&
+           cell < std::size_t(bandBottom) * std::size_t(width);
+  }
 };
 
 // One Gouraud corner: channels 0 to 255 and the 16-bit depth.
@@ -88,13 +94,15 @@ void fillBumpTexturedTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, Co
 void fillFlatTriangleFloatDepth(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, float z0, float z1,
                                 float z2, uint32_t colour, const Target& target);
 
-// The buffer a plain line draws into: `cells` pixels from `base`, `pitch`
-// pixels per row. Runs are cut at the buffer's first and last cells, so a
-// line can never write outside it whatever its ends.
+// The buffer a plain line draws into: pixels from `base`, `pitch` per row.
+// Runs are cut to the cells firstCell to cells - 1, so a line can never
+// write outside the buffer whatever its ends, and a thread that owns the
+// rows of those cells writes no other.
 struct LineTarget {
   uint32_t* base;
   int32_t pitch;
   std::size_t cells;
+  std::size_t firstCell = 0;
 };
 
 inline constexpr uint32_t kLineColour = 0x0000FF00;

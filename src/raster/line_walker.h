@@ -14,7 +14,8 @@
 // its direction's own formula and each value as start + i * delta. Tests
 // hold the one to the other.
 //
-// Nothing here is global, and the line writes only pixels between its ends.
+// Nothing here is global, and the line writes only pixels between its ends
+// that lie in the target's band.
 #pragma once
 
 #include <emmintrin.h>
@@ -92,7 +93,7 @@ void referencePixels(const D& d, LineDirection dir, const LineEnd& s, const Line
     LineValues v;
     for (std::size_t k = 0; k < v.size(); ++k) v[k] = wrapAdd(start[k], wrapMul(delta[k], i));
     const std::size_t at = std::size_t(y) * std::size_t(t.width) + std::size_t(x);
-    if (nearer(v[kLineDepthLane], t.depth[at])) {
+    if (t.ownsCell(at) && nearer(v[kLineDepthLane], t.depth[at])) {
       t.frame[at] = d.shade(v);
       t.depth[at] = uint32_t(v[kLineDepthLane]);
     }
@@ -114,7 +115,7 @@ void fastPixels(const D& d, const LineEnd& s, const LineEnd& e, int32_t n, const
     const std::size_t at =
         std::size_t(integerPart(y)) * std::size_t(t.width) + std::size_t(integerPart(x));
     const int32_t z = _mm_cvtsi128_si32(_mm_shuffle_epi32(lanes, _MM_SHUFFLE(3, 3, 3, 3)));
-    if (nearer(z, t.depth[at])) {
+    if (t.ownsCell(at) && nearer(z, t.depth[at])) {
       t.frame[at] = d.shadeLanes(lanes);
       t.depth[at] = uint32_t(z);
     }

@@ -112,7 +112,8 @@ void drawPoints(const FaceCorners& f) {
     // The first corner outside the view ends the face: later corners are
     // not plotted even when they lie inside.
     if (y >= s.viewHeight || y <= 0 || x >= s.screenWidth || x <= 0) return;
-    f.target.frame[std::size_t(y) * s.screenWidth + x] = 0xFFFFFFFFu;
+    const std::size_t cell = std::size_t(y) * s.screenWidth + x;
+    if (f.target.ownsCell(cell)) f.target.frame[cell] = 0xFFFFFFFFu;
   }
 }
 
@@ -206,25 +207,29 @@ struct ModeRow {
   // Whether the filler keeps to the target's band of rows, so that bands
   // may draw at once; the others draw every face on one thread.
   bool banded = false;
+  // Points and lines reach the rows of their corners, the last one
+  // included, and the next row's first cell; triangles stop above their
+  // lowest corner.
+  bool reachesLowestRow = false;
 };
 
 // One row per drawing mode, in RenderMode order; the label names live in
 // modeNames with the same order.
 constexpr ModeRow kModes[] = {
-    {kFixedDepthClear, drawPoints},                 // 0 points
-    {kFixedDepthClear, drawFlat, true},             // 1 flat
-    {kFixedDepthClear, drawGouraud, true},          // 2 Gouraud
-    {kFixedDepthClear, drawEnvironment, true},      // 3 environment
-    {kFixedDepthClear, drawBump, true},             // 4 bump
-    {kFixedDepthClear, drawTextured, true},         // 5 texture
-    {kFixedDepthClear, drawGouraudTextured, true},  // 6 Gouraud and texture
-    {kFixedDepthClear, drawDoubleTextured, true},   // 7 double texture
-    {kFixedDepthClear, drawBumpTextured, true},     // 8 bump and texture
-    {kFixedDepthClear, drawGouraudLine},            // 9 Gouraud line
-    {kFloatDepthClear, drawFlatFloatDepth, true},   // 10 flat, float depth
-    {kFixedDepthClear, drawEnvLine},                // 11 environment line
-    {kFixedDepthClear, drawTextureLine},            // 12 textured line
-    {kFixedDepthClear, drawPlainLine},              // 13 plain line
+    {kFixedDepthClear, drawPoints, true, true},       // 0 points
+    {kFixedDepthClear, drawFlat, true},               // 1 flat
+    {kFixedDepthClear, drawGouraud, true},            // 2 Gouraud
+    {kFixedDepthClear, drawEnvironment, true},        // 3 environment
+    {kFixedDepthClear, drawBump, true},               // 4 bump
+    {kFixedDepthClear, drawTextured, true},           // 5 texture
+    {kFixedDepthClear, drawGouraudTextured, true},    // 6 Gouraud and texture
+    {kFixedDepthClear, drawDoubleTextured, true},     // 7 double texture
+    {kFixedDepthClear, drawBumpTextured, true},       // 8 bump and texture
+    {kFixedDepthClear, drawGouraudLine, true, true},  // 9 Gouraud line
+    {kFloatDepthClear, drawFlatFloatDepth, true},     // 10 flat, float depth
+    {kFixedDepthClear, drawEnvLine, true, true},      // 11 environment line
+    {kFixedDepthClear, drawTextureLine, true, true},  // 12 textured line
+    {kFixedDepthClear, drawPlainLine, true, true},    // 13 plain line
 };
 static_assert(std::size(kModes) == kModeCount);
 
@@ -367,11 +372,13 @@ void transformRange(Scene& s, const RotationMatrix& turn, const RotationMatrix& 
   }
 }
 
-// Gives each band the faces whose rows reach it, in face order. A face's
-// filler draws the rows from its least y up to, not including, its
-// greatest, and only those inside the view; a face with none is left out.
-void binFaces(Scene& s) {
+// Gives each band the faces whose rows reach it, in face order. A triangle
+// draws the rows from its least y up to, not including, its greatest, and
+// only those inside the view; a face with none is left out. Points and
+// lines reach one row further, and the last band owns every row below it.
+void binFaces(Scene& s, bool reachesLowestRow) {
   const int height = bandHeight(s);
+  const int lastBand = s.bandCount - 1;
   uint32_t* const counts = s.bandFaceCounts.get();
   std::fill_n(counts, s.bandCount, 0u);
   for (std::size_t f = 0; f < s.faceCount; ++f) {
@@ -380,10 +387,19 @@ void binFaces(Scene& s) {
     const int yb = raster::pointY(s.ScreenPoints[face.b]);
     const int yc = raster::pointY(s.ScreenPoints[face.c]);
     const int top = std::max(std::min({ya, yb, yc}), 0);
-    const int bottom = std::min(std::max({ya, yb, yc}), int(s.viewHeight));
-    if (top >= bottom) continue;
-    const int last = (bottom - 1) / height;
-    for (int b = top / height; b <= last; ++b) {
+    const int lowest = std::max({ya, yb, yc});
+    int first, last;
+    if (reachesLowestRow) {
+      if (lowest < 0 || top > s.viewHeight) continue;
+      first = std::min(top / height, lastBand);
+      last = std::min((lowest + 1) / height, lastBand);
+    } else {
+      const int bottom = std::min(lowest, int(s.viewHeight));
+      if (top >= bottom) continue;
+      first = top / height;
+      last = (bottom - 1) / height;
+    }
+    for (int b = first; b <= last; ++b) {
       s.bandFaces[std::size_t(b) * kBandFaceCapacity + counts[b]++] = uint32_t(f);
     }
   }
@@ -451,12 +467,16 @@ void renderFrame(Scene& s, FrameTimes* times) {
   setLineTargetToFrame(s);
   const raster::LineTarget line{s.lineTarget, int32_t(s.linePitch), s.lineTargetCells};
   if (banded) {
-    binFaces(s);
+    binFaces(s, mode.reachesLowestRow);
     std::atomic<int64_t> fillNanoseconds{0};
     runTasks(s, s.bandCount, [&](int b) {
       raster::Target band = view;
       band.bandTop = b * height;
-      band.bandBottom = band.bandTop + height;
+      // The spare rows below the view belong to the last band.
+      band.bandBottom = b == s.bandCount - 1 ? INT32_MAX : band.bandTop + height;
+      raster::LineTarget bandLine = line;
+      bandLine.firstCell = std::size_t(band.bandTop) * w;
+      if (b != s.bandCount - 1) bandLine.cells = std::size_t(band.bandBottom) * w;
       if (times != nullptr) {
         const Clock::time_point start = Clock::now();
         fillRows(band.bandTop, band.bandBottom);
@@ -467,7 +487,7 @@ void renderFrame(Scene& s, FrameTimes* times) {
       const uint32_t* faces = s.bandFaces.get() + std::size_t(b) * kBandFaceCapacity;
       for (uint32_t i = 0, n = s.bandFaceCounts[b]; i < n; ++i) {
         const Face& face = s.Faces[faces[i]];
-        mode.drawFace(FaceCorners{s, band, line, {face.a, face.b, face.c}});
+        mode.drawFace(FaceCorners{s, band, bandLine, {face.a, face.b, face.c}});
       }
     });
     if (times != nullptr) {
