@@ -3,6 +3,7 @@
 # fill every slot the server refuses the window's connection; once they go,
 # within half a second, the window must still start.
 set -uo pipefail
+. "$(dirname "$0")/window_wait.sh"
 orlesk="$1"; model="$2"
 work="$(mktemp -d)"
 holders=()
@@ -21,22 +22,7 @@ pid=$!
 sleep 0.4
 kill "${holders[@]}" 2>/dev/null
 wait "${holders[@]}" 2>/dev/null
-shown=""
-for _ in $(seq 1 100); do
-  if xdotool search --onlyvisible --pid "$pid" --name 'Orlesk SSE2' >/dev/null 2>&1; then
-    shown=1
-    break
-  fi
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.05
-done
-if [ -z "$shown" ]; then
-  kill "$pid" 2>/dev/null
-  wait "$pid"
-  echo "no window after a refused connection (exit code $?):"
-  cat "$work/err"
-  exit 1
-fi
+show_window "$pid" 100 || { echo "after a refused connection"; exit 1; }
 kill -TERM "$pid"
 wait "$pid"
 code=$?
