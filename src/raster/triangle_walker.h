@@ -146,10 +146,11 @@ struct SpanEnd {
 namespace walker_detail {
 
 // Calls f(0) to f(N - 1) unrolled, so that the lanes of a group stay in
-// registers.
+// registers. Each index comes as a std::integral_constant, so that the
+// attribute's rules are known where the call is compiled.
 template <class F, std::size_t... I>
 [[gnu::always_inline]] inline void forEachIndex(F& f, std::index_sequence<I...>) {
-  (f(I), ...);
+  (f(std::integral_constant<std::size_t, I>{}), ...);
 }
 
 template <std::size_t N, class F>
@@ -165,19 +166,19 @@ struct EdgeValues {
   Values<D> value;
 };
 
-inline int32_t slopeFor(EdgeSlope rule, int32_t start, int32_t end, const Divisor& dy) {
-  switch (rule) {
-    case EdgeSlope::Exact:
-      return fixedSlope(start, end, dy);
-    case EdgeSlope::Reciprocal255:
-      return reciprocalSlope255(start, end, dy);
-    case EdgeSlope::Quotient255:
-      return quotientSlope255(start, end, dy);
+template <EdgeSlope Rule>
+inline int32_t slopeFor(int32_t start, int32_t end, const Divisor& dy) {
+  if constexpr (Rule == EdgeSlope::Exact) {
+    return fixedSlope(start, end, dy);
+  } else if constexpr (Rule == EdgeSlope::Reciprocal255) {
+    return reciprocalSlope255(start, end, dy);
+  } else {
+    return quotientSlope255(start, end, dy);
   }
-  return 0;
 }
 
-inline float slopeFor(EdgeSlope, float start, float end, const Divisor& dy) {
+template <EdgeSlope>
+inline float slopeFor(float start, float end, const Divisor& dy) {
   const int32_t rows = dy;
   return rows == 0 ? 0.0f : float((double(end) - double(start)) / rows);
 }
@@ -195,9 +196,10 @@ template <class D>
 template <class D>
 [[gnu::always_inline]] inline EdgeValues<D> edgeSlopes(const Corner<D>& from, const Corner<D>& to) {
   const Divisor dy(int32_t(to.y) - from.y);
-  EdgeValues<D> s{slopeFor(D::kXSlope, from.x, to.x, dy), {}};
-  forEachAttribute<kAttributeCount<D>>([&](std::size_t i) {
-    s.value[i] = slopeFor(D::kAttributes[i].edge, from.value[i], to.value[i], dy);
+  EdgeValues<D> s{slopeFor<D::kXSlope>(int32_t(from.x), int32_t(to.x), dy), {}};
+  forEachAttribute<kAttributeCount<D>>([&](auto i) {
+    constexpr EdgeSlope rule = D::kAttributes[decltype(i)::value].edge;
+    s.value[i] = slopeFor<rule>(from.value[i], to.value[i], dy);
   });
   return s;
 }
@@ -222,16 +224,25 @@ template <class D>
       [&](std::size_t i) { e.value[i] = advanced(e.value[i], slope.value[i], rows); });
 }
 
-inline int32_t handedOver(const Attribute& a, int32_t v) {
-  return a.end == RowEnd::Whole ? v : int16_t(integerPart(v));
+template <Attribute A>
+inline int32_t handedOver(int32_t v) {
+  if constexpr (A.end == RowEnd::Whole) {
+    return v;
+  } else {
+    return int16_t(integerPart(v));
+  }
 }
-inline float handedOver(const Attribute&, float v) { return v; }
+template <Attribute>
+inline float handedOver(float v) {
+  return v;
+}
 
 template <class D>
 [[gnu::always_inline]] inline SpanEnd<D> rowEnd(const EdgeValues<D>& e) {
   SpanEnd<D> r{int16_t(integerPart(e.x)), {}};
-  forEachAttribute<kAttributeCount<D>>(
-      [&](std::size_t i) { r.value[i] = handedOver(D::kAttributes[i], e.value[i]); });
+  forEachAttribute<kAttributeCount<D>>([&](auto i) {
+    r.value[i] = handedOver<D::kAttributes[decltype(i)::value]>(e.value[i]);
+  });
   return r;
 }
 
@@ -328,36 +339,45 @@ void walkTriangle(const std::array<Corner<D>, 3>& c, int viewHeight, Span&& span
 
 namespace walker_detail {
 
-inline int32_t rowStart(const Attribute& a, int32_t end) {
-  return a.end == RowEnd::Whole ? end : toFixed(end);
-}
-inline float rowStart(const Attribute&, float end) { return end; }
-
-inline int32_t rowStep(const Attribute& a, int32_t left, int32_t right, const Divisor& n) {
-  switch (a.step) {
-    case RowStep::Truncated:
-      return a.end == RowEnd::Whole ? divideTruncating(wrapSub(right, left), n)
-                                    : fixedSlope(left, right, n);
-    case RowStep::Rounded:
-      return roundedStep(rowStart(a, left), rowStart(a, right), n);
+template <Attribute A>
+inline int32_t rowStart(int32_t end) {
+  if constexpr (A.end == RowEnd::Whole) {
+    return end;
+  } else {
+    return toFixed(end);
   }
-  return 0;
 }
-inline float rowStep(const Attribute&, float left, float right, const Divisor& n) {
+template <Attribute>
+inline float rowStart(float end) {
+  return end;
+}
+
+template <Attribute A>
+inline int32_t rowStep(int32_t left, int32_t right, const Divisor& n) {
+  if constexpr (A.step == RowStep::Rounded) {
+    return roundedStep(rowStart<A>(left), rowStart<A>(right), n);
+  } else if constexpr (A.end == RowEnd::Whole) {
+    return divideTruncating(wrapSub(right, left), n);
+  } else {
+    return fixedSlope(left, right, n);
+  }
+}
+template <Attribute>
+inline float rowStep(float left, float right, const Divisor& n) {
   return float((double(right) - double(left)) / int32_t(n));
 }
 
-inline int32_t clippedStart(const Attribute& a, int32_t end, int32_t step, int32_t m) {
-  switch (a.clip) {
-    case LeftClip::Exact:
-      return wrapAdd(rowStart(a, end), wrapMul(step, m));
-    case LeftClip::WholeUnits:
-      // rowStart of an integer end; a whole end would be scaled twice.
-      return toFixed(wrapAdd(end, integerPart(wrapMul(step, m))));
+template <Attribute A>
+inline int32_t clippedStart(int32_t end, int32_t step, int32_t m) {
+  if constexpr (A.clip == LeftClip::Exact) {
+    return wrapAdd(rowStart<A>(end), wrapMul(step, m));
+  } else {
+    // rowStart of an integer end; a whole end would be scaled twice.
+    return toFixed(wrapAdd(end, integerPart(wrapMul(step, m))));
   }
-  return 0;
 }
-inline float clippedStart(const Attribute&, float end, float step, int32_t m) {
+template <Attribute>
+inline float clippedStart(float end, float step, int32_t m) {
   return float(double(end) + double(step) * m);
 }
 
@@ -540,15 +560,16 @@ void drawSpan(const D& d, const Target& target, int y, const SpanEnd<D>& longEnd
 
   const Divisor n(int32_t(right.x) - left.x);
   Values<D> start, step;
-  forEachAttribute<kAttributeCount<D>>([&](std::size_t i) {
-    const Attribute& a = D::kAttributes[i];
-    step[i] = rowStep(a, left.value[i], right.value[i], n);
-    start[i] = rowStart(a, left.value[i]);
+  forEachAttribute<kAttributeCount<D>>([&](auto i) {
+    constexpr Attribute a = D::kAttributes[decltype(i)::value];
+    step[i] = rowStep<a>(left.value[i], right.value[i], n);
+    start[i] = rowStart<a>(left.value[i]);
   });
   int xL = left.x;
   if (xL < 0) {
-    forEachAttribute<kAttributeCount<D>>([&](std::size_t i) {
-      start[i] = clippedStart(D::kAttributes[i], left.value[i], step[i], -xL);
+    forEachAttribute<kAttributeCount<D>>([&](auto i) {
+      constexpr Attribute a = D::kAttributes[decltype(i)::value];
+      start[i] = clippedStart<a>(left.value[i], step[i], -xL);
     });
     xL = 0;
   }
