@@ -240,9 +240,8 @@ inline float handedOver(float v) {
 template <class D>
 [[gnu::always_inline]] inline SpanEnd<D> rowEnd(const EdgeValues<D>& e) {
   SpanEnd<D> r{int16_t(integerPart(e.x)), {}};
-  forEachAttribute<kAttributeCount<D>>([&](auto i) {
-    r.value[i] = handedOver<D::kAttributes[decltype(i)::value]>(e.value[i]);
-  });
+  forEachAttribute<kAttributeCount<D>>(
+      [&](auto i) { r.value[i] = handedOver<D::kAttributes[decltype(i)::value]>(e.value[i]); });
   return r;
 }
 
@@ -558,6 +557,24 @@ void drawSpan(const D& d, const Target& target, int y, const SpanEnd<D>& longEnd
   });
   if (left.x >= target.width || right.x <= 0) return;
 
+  const std::size_t row = std::size_t(y) * std::size_t(target.width);
+  uint32_t* const frame = target.frame + row;
+  uint32_t* const depth = target.depth + row;
+  if constexpr (P == SpanPath::Fast && std::is_same_v<typename D::Value, int32_t>) {
+    // A row one pixel wide lies inside the view and takes only its start:
+    // no step, no clip, no group.
+    if (right.x - left.x == 1) {
+      Values<D> start;
+      forEachAttribute<kAttributeCount<D>>([&](auto i) {
+        start[i] = rowStart<D::kAttributes[decltype(i)::value]>(left.value[i]);
+      });
+      _mm_prefetch(reinterpret_cast<const char*>(depth + target.width + left.x), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(frame + target.width + left.x), _MM_HINT_T0);
+      storePixel(d, start, frame, depth, left.x);
+      return;
+    }
+  }
+
   const Divisor n(int32_t(right.x) - left.x);
   Values<D> start, step;
   forEachAttribute<kAttributeCount<D>>([&](auto i) {
@@ -575,9 +592,6 @@ void drawSpan(const D& d, const Target& target, int y, const SpanEnd<D>& longEnd
   }
   const int xR = std::min<int>(right.x, target.width);
 
-  const std::size_t row = std::size_t(y) * std::size_t(target.width);
-  uint32_t* const frame = target.frame + row;
-  uint32_t* const depth = target.depth + row;
   // The next row of a triangle starts near this one: ask for its cells now.
   _mm_prefetch(reinterpret_cast<const char*>(depth + target.width + xL), _MM_HINT_T0);
   _mm_prefetch(reinterpret_cast<const char*>(frame + target.width + xL), _MM_HINT_T0);
