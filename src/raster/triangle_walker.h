@@ -351,8 +351,17 @@ inline float rowStart(float end) {
   return end;
 }
 
-template <Attribute A>
-inline int32_t rowStep(int32_t left, int32_t right, const Divisor& n) {
+// A row two pixels wide: its quotients are halvings, with no reciprocal.
+struct RowOfTwo {
+  operator int32_t() const { return 2; }
+};
+inline int32_t divideTruncating(int32_t numerator, RowOfTwo) { return numerator / 2; }
+inline int32_t fixedSlope(int32_t start, int32_t end, RowOfTwo) {
+  return difference16(end, start) * kFixedOne / 2;
+}
+
+template <Attribute A, class Count>
+inline int32_t rowStep(int32_t left, int32_t right, const Count& n) {
   if constexpr (A.step == RowStep::Rounded) {
     return roundedStep(rowStart<A>(left), rowStart<A>(right), n);
   } else if constexpr (A.end == RowEnd::Whole) {
@@ -361,8 +370,8 @@ inline int32_t rowStep(int32_t left, int32_t right, const Divisor& n) {
     return fixedSlope(left, right, n);
   }
 }
-template <Attribute>
-inline float rowStep(float left, float right, const Divisor& n) {
+template <Attribute, class Count>
+inline float rowStep(float left, float right, const Count& n) {
   return float((double(right) - double(left)) / int32_t(n));
 }
 
@@ -565,9 +574,8 @@ void drawSpan(const D& d, const Target& target, int y, const SpanEnd<D>& longEnd
     // no step, no clip, no group.
     if (right.x - left.x == 1) {
       Values<D> start;
-      forEachAttribute<kAttributeCount<D>>([&](auto i) {
-        start[i] = rowStart<D::kAttributes[decltype(i)::value]>(left.value[i]);
-      });
+      forEachAttribute<kAttributeCount<D>>(
+          [&](auto i) { start[i] = rowStart<D::kAttributes[decltype(i)::value]>(left.value[i]); });
       _mm_prefetch(reinterpret_cast<const char*>(depth + target.width + left.x), _MM_HINT_T0);
       _mm_prefetch(reinterpret_cast<const char*>(frame + target.width + left.x), _MM_HINT_T0);
       storePixel(d, start, frame, depth, left.x);
@@ -575,13 +583,20 @@ void drawSpan(const D& d, const Target& target, int y, const SpanEnd<D>& longEnd
     }
   }
 
-  const Divisor n(int32_t(right.x) - left.x);
   Values<D> start, step;
-  forEachAttribute<kAttributeCount<D>>([&](auto i) {
-    constexpr Attribute a = D::kAttributes[decltype(i)::value];
-    step[i] = rowStep<a>(left.value[i], right.value[i], n);
-    start[i] = rowStart<a>(left.value[i]);
-  });
+  const auto formSteps = [&](const auto& n) {
+    forEachAttribute<kAttributeCount<D>>([&](auto i) {
+      constexpr Attribute a = D::kAttributes[decltype(i)::value];
+      step[i] = rowStep<a>(left.value[i], right.value[i], n);
+      start[i] = rowStart<a>(left.value[i]);
+    });
+  };
+  const int32_t width = int32_t(right.x) - left.x;
+  if (P == SpanPath::Fast && std::is_same_v<typename D::Value, int32_t> && width == 2) {
+    formSteps(RowOfTwo{});
+  } else {
+    formSteps(Divisor(width));
+  }
   int xL = left.x;
   if (xL < 0) {
     forEachAttribute<kAttributeCount<D>>([&](auto i) {
