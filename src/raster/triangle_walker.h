@@ -471,12 +471,11 @@ template <class D>
 void groupedPixels(const D& d, const Values<D>& start, const Values<D>& step, uint32_t* frame,
                    uint32_t* depth, int xL, int xR, int room) {
   static_assert(std::is_same_v<typename D::Value, int32_t>, "lanes are 32-bit integers");
-  Lanes<D> lanes, step4;
+  Lanes<D> lanes;
   for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
     const int32_t s = start[i], t = step[i];
     lanes[i] =
         _mm_setr_epi32(s, wrapAdd(s, t), wrapAdd(s, wrapMul(t, 2)), wrapAdd(s, wrapMul(t, 3)));
-    step4[i] = _mm_set1_epi32(wrapMul(t, 4));
   }
   const auto group = [&](int x, __m128i inRow) {
     __m128i* const frame4 = reinterpret_cast<__m128i*>(frame + x);
@@ -491,10 +490,20 @@ void groupedPixels(const D& d, const Values<D>& start, const Values<D>& step, ui
   };
   const __m128i all = _mm_set1_epi32(-1);
   int x = xL;
-  for (; x + 4 <= xR; x += 4) {
-    group(x, all);
-    forEachAttribute<kAttributeCount<D>>(
-        [&](std::size_t i) { lanes[i] = _mm_add_epi32(lanes[i], step4[i]); });
+  if (x + 4 <= xR) {
+    // Most rows of a fine mesh are shorter: only longer ones form the group
+    // step.
+    Lanes<D> step4;
+    for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
+      step4[i] = _mm_set1_epi32(wrapMul(step[i], 4));
+    }
+    for (;;) {
+      group(x, all);
+      forEachAttribute<kAttributeCount<D>>(
+          [&](std::size_t i) { lanes[i] = _mm_add_epi32(lanes[i], step4[i]); });
+      x += 4;
+      if (x + 4 > xR) break;
+    }
   }
   if (x == xR) return;
   if (x + 4 <= xR + room) {
@@ -553,7 +562,11 @@ template <SpanPath P, class D>
 void drawSpan(const D& d, const Target& target, int y, const SpanEnd<D>& longEnd,
               const SpanEnd<D>& shortEnd) {
   using namespace walker_detail;
-  if (y < 0 || y >= target.viewHeight || y < target.bandTop || y >= target.bandBottom) return;
+  // The fast walk hands over only rows of the view and the band.
+  if (P == SpanPath::Reference &&
+      (y < 0 || y >= target.viewHeight || y < target.bandTop || y >= target.bandBottom)) {
+    return;
+  }
   if (longEnd.x == shortEnd.x) return;
   const bool longIsLeft = longEnd.x < shortEnd.x;
   // Chosen value by value, so that the ends can stay in registers.
