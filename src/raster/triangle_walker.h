@@ -471,11 +471,30 @@ template <class D>
 void groupedPixels(const D& d, const Values<D>& start, const Values<D>& step, uint32_t* frame,
                    uint32_t* depth, int xL, int xR, int room) {
   static_assert(std::is_same_v<typename D::Value, int32_t>, "lanes are 32-bit integers");
+  constexpr std::size_t kCount = kAttributeCount<D>;
   Lanes<D> lanes;
-  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
-    const int32_t s = start[i], t = step[i];
-    lanes[i] =
-        _mm_setr_epi32(s, wrapAdd(s, t), wrapAdd(s, wrapMul(t, 2)), wrapAdd(s, wrapMul(t, 3)));
+  if constexpr (kCount == 3 || kCount == 4) {
+    // All attributes at once: row k holds start + k * step of each (wrapping
+    // like the scalar sums), and a transpose turns the rows into lanes.
+    const auto gather = [](const Values<D>& v) {
+      return _mm_setr_epi32(v[0], v[1], v[2], kCount == 4 ? v[kCount - 1] : 0);
+    };
+    const __m128i s = gather(start), t = gather(step);
+    const __m128i r1 = _mm_add_epi32(s, t);
+    const __m128i r2 = _mm_add_epi32(r1, t);
+    const __m128i r3 = _mm_add_epi32(r2, t);
+    const __m128i low01 = _mm_unpacklo_epi32(s, r1), low23 = _mm_unpacklo_epi32(r2, r3);
+    const __m128i high01 = _mm_unpackhi_epi32(s, r1), high23 = _mm_unpackhi_epi32(r2, r3);
+    lanes[0] = _mm_unpacklo_epi64(low01, low23);
+    lanes[1] = _mm_unpackhi_epi64(low01, low23);
+    lanes[2] = _mm_unpacklo_epi64(high01, high23);
+    if constexpr (kCount == 4) lanes[kCount - 1] = _mm_unpackhi_epi64(high01, high23);
+  } else {
+    for (std::size_t i = 0; i < kCount; ++i) {
+      const int32_t s = start[i], t = step[i];
+      lanes[i] =
+          _mm_setr_epi32(s, wrapAdd(s, t), wrapAdd(s, wrapMul(t, 2)), wrapAdd(s, wrapMul(t, 3)));
+    }
   }
   const auto group = [&](int x, __m128i inRow) {
     __m128i* const frame4 = reinterpret_cast<__m128i*>(frame + x);
