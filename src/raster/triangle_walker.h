@@ -146,10 +146,11 @@ struct SpanEnd {
 namespace walker_detail {
 
 // Calls f(0) to f(N - 1) unrolled, so that the lanes of a group stay in
-// registers.
+// registers. Each index comes as a std::integral_constant, so that the
+// attribute's rules are known where the call is compiled.
 template <class F, std::size_t... I>
 [[gnu::always_inline]] inline void forEachIndex(F& f, std::index_sequence<I...>) {
-  (f(I), ...);
+  (f(std::integral_constant<std::size_t, I>{}), ...);
 }
 
 template <std::size_t N, class F>
@@ -165,19 +166,19 @@ struct EdgeValues {
   Values<D> value;
 };
 
-inline int32_t slopeFor(EdgeSlope rule, int32_t start, int32_t end, const Divisor& dy) {
-  switch (rule) {
-    case EdgeSlope::Exact:
-      return fixedSlope(start, end, dy);
-    case EdgeSlope::Reciprocal255:
-      return reciprocalSlope255(start, end, dy);
-    case EdgeSlope::Quotient255:
-      return quotientSlope255(start, end, dy);
+template <EdgeSlope Rule>
+inline int32_t slopeFor(int32_t start, int32_t end, const Divisor& dy) {
+  if constexpr (Rule == EdgeSlope::Exact) {
+    return fixedSlope(start, end, dy);
+  } else if constexpr (Rule == EdgeSlope::Reciprocal255) {
+    return reciprocalSlope255(start, end, dy);
+  } else {
+    return quotientSlope255(start, end, dy);
   }
-  return 0;
 }
 
-inline float slopeFor(EdgeSlope, float start, float end, const Divisor& dy) {
+template <EdgeSlope>
+inline float slopeFor(float start, float end, const Divisor& dy) {
   const int32_t rows = dy;
   return rows == 0 ? 0.0f : float((double(end) - double(start)) / rows);
 }
@@ -195,9 +196,10 @@ template <class D>
 template <class D>
 [[gnu::always_inline]] inline EdgeValues<D> edgeSlopes(const Corner<D>& from, const Corner<D>& to) {
   const Divisor dy(int32_t(to.y) - from.y);
-  EdgeValues<D> s{slopeFor(D::kXSlope, from.x, to.x, dy), {}};
-  forEachAttribute<kAttributeCount<D>>([&](std::size_t i) {
-    s.value[i] = slopeFor(D::kAttributes[i].edge, from.value[i], to.value[i], dy);
+  EdgeValues<D> s{slopeFor<D::kXSlope>(int32_t(from.x), int32_t(to.x), dy), {}};
+  forEachAttribute<kAttributeCount<D>>([&](auto i) {
+    constexpr EdgeSlope rule = D::kAttributes[decltype(i)::value].edge;
+    s.value[i] = slopeFor<rule>(from.value[i], to.value[i], dy);
   });
   return s;
 }
@@ -222,16 +224,24 @@ template <class D>
       [&](std::size_t i) { e.value[i] = advanced(e.value[i], slope.value[i], rows); });
 }
 
-inline int32_t handedOver(const Attribute& a, int32_t v) {
-  return a.end == RowEnd::Whole ? v : int16_t(integerPart(v));
+template <Attribute A>
+inline int32_t handedOver(int32_t v) {
+  if constexpr (A.end == RowEnd::Whole) {
+    return v;
+  } else {
+    return int16_t(integerPart(v));
+  }
 }
-inline float handedOver(const Attribute&, float v) { return v; }
+template <Attribute>
+inline float handedOver(float v) {
+  return v;
+}
 
 template <class D>
 [[gnu::always_inline]] inline SpanEnd<D> rowEnd(const EdgeValues<D>& e) {
   SpanEnd<D> r{int16_t(integerPart(e.x)), {}};
   forEachAttribute<kAttributeCount<D>>(
-      [&](std::size_t i) { r.value[i] = handedOver(D::kAttributes[i], e.value[i]); });
+      [&](auto i) { r.value[i] = handedOver<D::kAttributes[decltype(i)::value]>(e.value[i]); });
   return r;
 }
 
@@ -328,36 +338,54 @@ void walkTriangle(const std::array<Corner<D>, 3>& c, int viewHeight, Span&& span
 
 namespace walker_detail {
 
-inline int32_t rowStart(const Attribute& a, int32_t end) {
-  return a.end == RowEnd::Whole ? end : toFixed(end);
-}
-inline float rowStart(const Attribute&, float end) { return end; }
-
-inline int32_t rowStep(const Attribute& a, int32_t left, int32_t right, const Divisor& n) {
-  switch (a.step) {
-    case RowStep::Truncated:
-      return a.end == RowEnd::Whole ? divideTruncating(wrapSub(right, left), n)
-                                    : fixedSlope(left, right, n);
-    case RowStep::Rounded:
-      return roundedStep(rowStart(a, left), rowStart(a, right), n);
+template <Attribute A>
+inline int32_t rowStart(int32_t end) {
+  if constexpr (A.end == RowEnd::Whole) {
+    return end;
+  } else {
+    return toFixed(end);
   }
-  return 0;
 }
-inline float rowStep(const Attribute&, float left, float right, const Divisor& n) {
+template <Attribute>
+inline float rowStart(float end) {
+  return end;
+}
+
+// A row two pixels wide: its quotients are halvings, with no reciprocal.
+struct RowOfTwo {
+  operator int32_t() const { return 2; }
+};
+inline int32_t divideTruncating(int32_t numerator, RowOfTwo) { return numerator / 2; }
+inline int32_t fixedSlope(int32_t start, int32_t end, RowOfTwo) {
+  return difference16(end, start) * kFixedOne / 2;
+}
+
+template <Attribute A, class Count>
+inline int32_t rowStep(int32_t left, int32_t right, const Count& n) {
+  if constexpr (A.step == RowStep::Rounded) {
+    return roundedStep(rowStart<A>(left), rowStart<A>(right), n);
+  } else if constexpr (A.end == RowEnd::Whole) {
+    return divideTruncating(wrapSub(right, left), n);
+  } else {
+    return fixedSlope(left, right, n);
+  }
+}
+template <Attribute, class Count>
+inline float rowStep(float left, float right, const Count& n) {
   return float((double(right) - double(left)) / int32_t(n));
 }
 
-inline int32_t clippedStart(const Attribute& a, int32_t end, int32_t step, int32_t m) {
-  switch (a.clip) {
-    case LeftClip::Exact:
-      return wrapAdd(rowStart(a, end), wrapMul(step, m));
-    case LeftClip::WholeUnits:
-      // rowStart of an integer end; a whole end would be scaled twice.
-      return toFixed(wrapAdd(end, integerPart(wrapMul(step, m))));
+template <Attribute A>
+inline int32_t clippedStart(int32_t end, int32_t step, int32_t m) {
+  if constexpr (A.clip == LeftClip::Exact) {
+    return wrapAdd(rowStart<A>(end), wrapMul(step, m));
+  } else {
+    // rowStart of an integer end; a whole end would be scaled twice.
+    return toFixed(wrapAdd(end, integerPart(wrapMul(step, m))));
   }
-  return 0;
 }
-inline float clippedStart(const Attribute&, float end, float step, int32_t m) {
+template <Attribute>
+inline float clippedStart(float end, float step, int32_t m) {
   return float(double(end) + double(step) * m);
 }
 
@@ -443,12 +471,30 @@ template <class D>
 void groupedPixels(const D& d, const Values<D>& start, const Values<D>& step, uint32_t* frame,
                    uint32_t* depth, int xL, int xR, int room) {
   static_assert(std::is_same_v<typename D::Value, int32_t>, "lanes are 32-bit integers");
-  Lanes<D> lanes, step4;
-  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
-    const int32_t s = start[i], t = step[i];
-    lanes[i] =
-        _mm_setr_epi32(s, wrapAdd(s, t), wrapAdd(s, wrapMul(t, 2)), wrapAdd(s, wrapMul(t, 3)));
-    step4[i] = _mm_set1_epi32(wrapMul(t, 4));
+  constexpr std::size_t kCount = kAttributeCount<D>;
+  Lanes<D> lanes;
+  if constexpr (kCount == 3 || kCount == 4) {
+    // All attributes at once: row k holds start + k * step of each (wrapping
+    // like the scalar sums), and a transpose turns the rows into lanes.
+    const auto gather = [](const Values<D>& v) {
+      return _mm_setr_epi32(v[0], v[1], v[2], kCount == 4 ? v[kCount - 1] : 0);
+    };
+    const __m128i s = gather(start), t = gather(step);
+    const __m128i r1 = _mm_add_epi32(s, t);
+    const __m128i r2 = _mm_add_epi32(r1, t);
+    const __m128i r3 = _mm_add_epi32(r2, t);
+    const __m128i low01 = _mm_unpacklo_epi32(s, r1), low23 = _mm_unpacklo_epi32(r2, r3);
+    const __m128i high01 = _mm_unpackhi_epi32(s, r1), high23 = _mm_unpackhi_epi32(r2, r3);
+    lanes[0] = _mm_unpacklo_epi64(low01, low23);
+    lanes[1] = _mm_unpackhi_epi64(low01, low23);
+    lanes[2] = _mm_unpacklo_epi64(high01, high23);
+    if constexpr (kCount == 4) lanes[kCount - 1] = _mm_unpackhi_epi64(high01, high23);
+  } else {
+    for (std::size_t i = 0; i < kCount; ++i) {
+      const int32_t s = start[i], t = step[i];
+      lanes[i] =
+          _mm_setr_epi32(s, wrapAdd(s, t), wrapAdd(s, wrapMul(t, 2)), wrapAdd(s, wrapMul(t, 3)));
+    }
   }
   const auto group = [&](int x, __m128i inRow) {
     __m128i* const frame4 = reinterpret_cast<__m128i*>(frame + x);
@@ -463,10 +509,20 @@ void groupedPixels(const D& d, const Values<D>& start, const Values<D>& step, ui
   };
   const __m128i all = _mm_set1_epi32(-1);
   int x = xL;
-  for (; x + 4 <= xR; x += 4) {
-    group(x, all);
-    forEachAttribute<kAttributeCount<D>>(
-        [&](std::size_t i) { lanes[i] = _mm_add_epi32(lanes[i], step4[i]); });
+  if (x + 4 <= xR) {
+    // Most rows of a fine mesh are shorter: only longer ones form the group
+    // step.
+    Lanes<D> step4;
+    for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
+      step4[i] = _mm_set1_epi32(wrapMul(step[i], 4));
+    }
+    for (;;) {
+      group(x, all);
+      forEachAttribute<kAttributeCount<D>>(
+          [&](std::size_t i) { lanes[i] = _mm_add_epi32(lanes[i], step4[i]); });
+      x += 4;
+      if (x + 4 > xR) break;
+    }
   }
   if (x == xR) return;
   if (x + 4 <= xR + room) {
@@ -525,7 +581,11 @@ template <SpanPath P, class D>
 void drawSpan(const D& d, const Target& target, int y, const SpanEnd<D>& longEnd,
               const SpanEnd<D>& shortEnd) {
   using namespace walker_detail;
-  if (y < 0 || y >= target.viewHeight || y < target.bandTop || y >= target.bandBottom) return;
+  // The fast walk hands over only rows of the view and the band.
+  if (P == SpanPath::Reference &&
+      (y < 0 || y >= target.viewHeight || y < target.bandTop || y >= target.bandBottom)) {
+    return;
+  }
   if (longEnd.x == shortEnd.x) return;
   const bool longIsLeft = longEnd.x < shortEnd.x;
   // Chosen value by value, so that the ends can stay in registers.
@@ -538,25 +598,47 @@ void drawSpan(const D& d, const Target& target, int y, const SpanEnd<D>& longEnd
   });
   if (left.x >= target.width || right.x <= 0) return;
 
-  const Divisor n(int32_t(right.x) - left.x);
+  const std::size_t row = std::size_t(y) * std::size_t(target.width);
+  uint32_t* const frame = target.frame + row;
+  uint32_t* const depth = target.depth + row;
+  if constexpr (P == SpanPath::Fast && std::is_same_v<typename D::Value, int32_t>) {
+    // A row one pixel wide lies inside the view and takes only its start:
+    // no step, no clip, no group.
+    if (right.x - left.x == 1) {
+      Values<D> start;
+      forEachAttribute<kAttributeCount<D>>(
+          [&](auto i) { start[i] = rowStart<D::kAttributes[decltype(i)::value]>(left.value[i]); });
+      _mm_prefetch(reinterpret_cast<const char*>(depth + target.width + left.x), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(frame + target.width + left.x), _MM_HINT_T0);
+      storePixel(d, start, frame, depth, left.x);
+      return;
+    }
+  }
+
   Values<D> start, step;
-  forEachAttribute<kAttributeCount<D>>([&](std::size_t i) {
-    const Attribute& a = D::kAttributes[i];
-    step[i] = rowStep(a, left.value[i], right.value[i], n);
-    start[i] = rowStart(a, left.value[i]);
-  });
+  const auto formSteps = [&](const auto& n) {
+    forEachAttribute<kAttributeCount<D>>([&](auto i) {
+      constexpr Attribute a = D::kAttributes[decltype(i)::value];
+      step[i] = rowStep<a>(left.value[i], right.value[i], n);
+      start[i] = rowStart<a>(left.value[i]);
+    });
+  };
+  const int32_t width = int32_t(right.x) - left.x;
+  if (P == SpanPath::Fast && std::is_same_v<typename D::Value, int32_t> && width == 2) {
+    formSteps(RowOfTwo{});
+  } else {
+    formSteps(Divisor(width));
+  }
   int xL = left.x;
   if (xL < 0) {
-    forEachAttribute<kAttributeCount<D>>([&](std::size_t i) {
-      start[i] = clippedStart(D::kAttributes[i], left.value[i], step[i], -xL);
+    forEachAttribute<kAttributeCount<D>>([&](auto i) {
+      constexpr Attribute a = D::kAttributes[decltype(i)::value];
+      start[i] = clippedStart<a>(left.value[i], step[i], -xL);
     });
     xL = 0;
   }
   const int xR = std::min<int>(right.x, target.width);
 
-  const std::size_t row = std::size_t(y) * std::size_t(target.width);
-  uint32_t* const frame = target.frame + row;
-  uint32_t* const depth = target.depth + row;
   // The next row of a triangle starts near this one: ask for its cells now.
   _mm_prefetch(reinterpret_cast<const char*>(depth + target.width + xL), _MM_HINT_T0);
   _mm_prefetch(reinterpret_cast<const char*>(frame + target.width + xL), _MM_HINT_T0);

@@ -410,11 +410,12 @@ void binFaces(Scene& s, bool reachesLowestRow) {
 void setRenderThreads(Scene& s, Workers* workers) {
   s.workers = workers;
   const int threads = workers != nullptr ? workers->threads() : 1;
-  // Bands of about 16 rows keep a band's frame and depth cells in the cache
-  // from its clear to its last face; several bands a thread even out a mesh
-  // that covers some rows more than others. Each band keeps at least eight
-  // rows.
-  constexpr int kBandRows = 16;
+  // Bands of at most about 64 rows keep a band's frame and depth cells in
+  // the cache from its clear to its last face, while few enough faces cross
+  // into a second band and pay their set-up twice; several bands a thread
+  // even out a mesh that covers some rows more than others. Each band keeps
+  // at least eight rows.
+  constexpr int kBandRows = 64;
   const int byRows = (s.viewHeight + kBandRows - 1) / kBandRows;
   s.bandCount = std::clamp(std::max(threads * 4, byRows), 1, std::max(s.viewHeight / 8, 1));
   s.bandFaces.reset(new uint32_t[std::size_t(s.bandCount) * kBandFaceCapacity]);
