@@ -16,7 +16,18 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   export DEBIAN_FRONTEND=noninteractive
   # Another install may hold the package manager's lock: wait for it (5 min).
+  # The install step waits by itself; the list update gives up at once, so
+  # it is tried again for as long while its failure names the lock.
   wait_lock=(-o DPkg::Lock::Timeout=300)
-  $sudo apt-get "${wait_lock[@]}" update -qq
+  deadline=$((SECONDS + 300))
+  until out="$($sudo apt-get "${wait_lock[@]}" update -qq 2>&1)"; do
+    if ! grep -qi "lock" <<<"$out" || [ "$SECONDS" -ge "$deadline" ]; then
+      echo "$out" >&2
+      exit 1
+    fi
+    [ -n "${told:-}" ] || { echo "setup: waiting for the package manager's lock" >&2; told=1; }
+    sleep 2
+  done
+  [ -z "$out" ] || echo "$out"
   $sudo apt-get "${wait_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi
