@@ -1,10 +1,27 @@
 // The profile editor driven through the window procedure and the frame loop.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "profile/profile.h"
 #include "shell_test_app.h"
+
+// Every allocation of the test program, counted, so that a drag can be seen
+// to make none.
+namespace {
+std::atomic<std::size_t> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace orlesk::shell {
 namespace {
@@ -149,6 +166,25 @@ TEST_F(ProfileCommands, AngleDragRebuildsTheObject) {
   EXPECT_EQ(s().profileParams[1][0], 253u);
   EXPECT_EQ(s().profileParams[1][1], 246u);
   EXPECT_EQ(s().profileParams[0][0], 44u);
+}
+
+// A drag step redraws the panel and rebuilds the object, normals included,
+// in storage the program already has.
+TEST_F(ProfileCommands, DragStepsAllocateNothing) {
+  toSource(5);
+  int x = 0, y = 0;
+  ASSERT_TRUE(findPixel(3, x, y));
+  mouse(MessageKind::LeftDown, x, y);
+  ASSERT_EQ(s().selectedPoint, 3);
+  const std::size_t before = allocations;
+  for (int step = 0; step < 20; ++step) mouse(MessageKind::MouseMove, x + step, y + step / 2);
+  EXPECT_EQ(allocations - before, 0u) << "point drag";
+  mouse(MessageKind::LeftUp, x, y);
+  mouse(MessageKind::LeftDown, 100, 300);  // outside the panel: the angle drag
+  const std::size_t angle = allocations;
+  for (int step = 0; step < 20; ++step) mouse(MessageKind::MouseMove, 100 + step, 200 + step);
+  EXPECT_EQ(allocations - angle, 0u) << "angle drag";
+  EXPECT_EQ(s().faceCount, 2160);  // still the tube and revolved object
 }
 
 // Pointer positions along every edge of the window and of the panel, and far

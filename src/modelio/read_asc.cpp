@@ -70,7 +70,11 @@ class AscText {
 
   // The run itself for a message, or a note of its length when it is long.
   std::string runText(std::size_t last, std::size_t first) const {
-    if (last - first < 20) return "'" + std::string(text_.substr(first, last - first + 1)) + "'";
+    if (last - first < 20) {
+      std::string quoted(1, '\'');
+      quoted.append(text_.substr(first, last - first + 1)).push_back('\'');
+      return quoted;
+    }
     return "of " + std::to_string(last - first + 1) + " digits";
   }
 

@@ -1,7 +1,6 @@
 #include "scene/prepare.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "scene/transform.h"
 
@@ -53,8 +52,10 @@ void computeVertexNormals(Scene& scene) {
   // vertices' sums: the same float additions, in the same order, as a scan
   // of all faces per vertex, at a fraction of the cost.
   const std::size_t vertices = scene.vertexCount;
-  std::vector<Vector> sums(vertices, Vector{0.0f, 0.0f, 0.0f});
-  std::vector<uint16_t> counts(vertices, 0);
+  Vector* const sums = scene.NormalSums.data();
+  uint16_t* const counts = scene.NormalCounts.data();
+  std::fill_n(sums, vertices, Vector{0.0f, 0.0f, 0.0f});
+  std::fill_n(counts, vertices, uint16_t{0});
   for (std::size_t f = 0; f < scene.faceCount; ++f) {
     const Face& face = scene.Faces[f];
     const Vector& n = scene.FaceNormals[f];

@@ -85,6 +85,12 @@ struct Scene {
   std::array<Vector, kVertexCapacity + 1> TransformedVertices{};
   std::array<TexCoord, kVertexCapacity> TexCoords{};
 
+  // Working storage of the vertex normals, so that rebuilding a mesh (every
+  // move of a profile drag) allocates nothing: each vertex's sum of face
+  // normals and count of faces.
+  std::array<Vector, kVertexCapacity> NormalSums{};
+  std::array<uint16_t, kVertexCapacity> NormalCounts{};
+
   // Corner values formed once per vertex each frame from the two arrays
   // above, so that no face recomputes them: the projected point (x high, y
   // low), the 16-bit depth, the map indices of the rotated normal's x

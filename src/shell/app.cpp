@@ -261,12 +261,14 @@ void App::windowProcedure(const Message& m) {
           break;
       }
       break;
-    case MessageKind::MouseMove:
+    case MessageKind::MouseMove: {
+      // Both drags can be under way (a second press without a release): the
+      // object is built once for the move, from both changes.
+      bool reshaped = false;
       if (s.paramDragActive && s.MeshSource >= 3) {
         s.profileParams[s.selectedProfile][0] = uint32_t(m.x) & 255;
         s.profileParams[s.selectedProfile][1] = uint32_t(uint16_t(m.y - 30)) & 255;
-        redrawPanel(s);
-        regenerateProfileObject();
+        reshaped = true;
       }
       if (s.pointDragActive) {
         if (m.x >= int16_t(s.screenWidth - 400) && m.y >= int16_t(s.viewHeight - 370)) {
@@ -282,6 +284,9 @@ void App::windowProcedure(const Message& m) {
           else
             s.axisPoints[(s.selectedPoint - 253) & 1] = packed;
         }
+        reshaped = true;
+      }
+      if (reshaped) {
         redrawPanel(s);
         regenerateProfileObject();
       }
@@ -293,6 +298,7 @@ void App::windowProcedure(const Message& m) {
         scrollTexture(s, dx, dy);
       }
       break;
+    }
     case MessageKind::LeftDown:
       if (s.MeshSource >= 3) {
         const int px = int16_t(m.x - (s.screenWidth - 400));
