@@ -329,6 +329,16 @@ TEST_F(BadInput, RefusedWithTheRightCodeAndMessageInLittleTimeAndMemory) {
        "",
        2,
        {"--frames '5'", "--headless"}},
+      {"--frames with --sheet",
+       "--sheet sheet.png --frames 5 cube.3ds",
+       "",
+       2,
+       {"--frames '5'", "--bench"}},
+      {"--modes without --bench",
+       "--headless --modes 1 --script script cube.3ds",
+       "",
+       2,
+       {"--modes is refused"}},
       {"empty --seed", "--headless --seed '' --script script cube.3ds", "", 2, {"''", seedRange}},
       {"huge --seed",
        "--headless --seed 1180591620717411303424 --script script cube.3ds",
@@ -501,7 +511,7 @@ TEST_F(BadInput, WindowGivesUpOnADisplayThatNeverAnswers) {
     std::memcpy(address.sun_path + 1, name.data(), name.size());
     const socklen_t size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
     if (::bind(server, reinterpret_cast<sockaddr*>(&address), size) == 0)
-      display = ":" + std::to_string(n);
+      display.assign(1, ':').append(std::to_string(n));
   }
   ASSERT_FALSE(display.empty());
   ASSERT_EQ(::listen(server, 16), 0);  // connections wait in the backlog, unanswered

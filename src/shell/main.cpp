@@ -202,14 +202,22 @@ int main(int argc, char** argv) {
     }
     start.seed = uint16_t(value % 65536);
   }
-  if (cli.count("--frames")) {
-    if (headless && !bench) {
-      std::fprintf(stderr,
-                   "orlesk: --frames '%s' is refused: it counts the frames of --bench, and a "
-                   "--headless run takes its frames from the script\n",
-                   framesText.c_str());
+  // The options of --bench mean nothing elsewhere: refused, not ignored.
+  if (!bench) {
+    if (cli.count("--frames")) {
+      std::fprintf(stderr, "orlesk: --frames '%s' is refused: it counts the frames of --bench%s\n",
+                   framesText.c_str(),
+                   headless ? ", and a --headless run takes its frames from the script" : "");
       return 2;
     }
+    for (const char* option : {"--modes", "--csv"}) {
+      if (cli.count(option)) {
+        std::fprintf(stderr, "orlesk: %s is refused: it goes with --bench\n", option);
+        return 2;
+      }
+    }
+  }
+  if (cli.count("--frames")) {
     if (!parseFrames(framesText, frames)) {
       std::fprintf(stderr, "orlesk: --frames: '%s' is not a whole number from 1 to %ld\n",
                    framesText.c_str(), kMaxBenchFrames);
