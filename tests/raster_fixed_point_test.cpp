@@ -43,6 +43,32 @@ TEST(FixedPoint, SixteenBitDifferencesWrapAndSlopesTruncateTowardZero) {
   EXPECT_EQ(integerPart(-1), -1);
 }
 
+// The 255/256 slopes and the rounded steps are single precision throughout:
+// in each case the exact quotient rounds to the neighbouring integer, so
+// arithmetic in double (or a reordered formula) shows here.
+TEST(FixedPoint, BentSlopesAndRoundedStepsRoundInSinglePrecision) {
+  struct Case {
+    int32_t start, end, count, single, exact;
+  };
+  // 255 * (end - start) / dy
+  const Case reciprocal[] = {{0, -29839, 13, -585304, -585303},
+                             {29839, 0, 13, -585304, -585303},
+                             {0, -23413, 509, -11730, -11729}};
+  for (const Case& c : reciprocal)
+    EXPECT_EQ(reciprocalSlope255(c.start, c.end, c.count), c.single) << c.end << "/" << c.count;
+  const Case quotient[] = {{0, -3000000, 7, -109285712, -109285714},
+                           {0, -3000000, 99, -7727272, -7727273},
+                           {0, -2787639, 4097, -173504, -173505}};
+  for (const Case& c : quotient)
+    EXPECT_EQ(quotientSlope255(c.start, c.end, c.count), c.single) << c.end << "/" << c.count;
+  // (right - left) / n
+  const Case steps[] = {{0, 16807136, 3, 5602378, 5602379},
+                        {0, 16876947, 5, 3375390, 3375389},
+                        {0, 23030288, 1023, 22512, 22513}};
+  for (const Case& c : steps)
+    EXPECT_EQ(roundedStep(c.start, c.end, c.count), c.single) << c.end << "/" << c.count;
+}
+
 }  // namespace
 }  // namespace orlesk::raster
 
