@@ -334,6 +334,7 @@ TEST_F(BadInput, RefusedWithTheRightCodeAndMessageInLittleTimeAndMemory) {
        "",
        2,
        {"--frames '5'", "--bench"}},
+      {"--sheet with --bench", "--sheet sheet.png --bench cube.3ds", "", 2, {"choose one"}},
       {"--modes without --bench",
        "--headless --modes 1 --script script cube.3ds",
        "",

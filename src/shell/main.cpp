@@ -202,6 +202,13 @@ int main(int argc, char** argv) {
     }
     start.seed = uint16_t(value % 65536);
   }
+  // Each of these is a whole run of its own: one at a time.
+  if (int(!sheet.empty()) + int(bench) + int(headless) > 1) {
+    std::fprintf(stderr,
+                 "orlesk: --sheet, --bench and --headless are refused together: "
+                 "choose one\n");
+    return 2;
+  }
   // The options of --bench mean nothing elsewhere: refused, not ignored.
   if (!bench) {
     if (cli.count("--frames")) {
