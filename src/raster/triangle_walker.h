@@ -172,6 +172,21 @@ struct RegisterEnd {
 
 namespace walker_detail {
 
+// The values of a one-register filler as an array, and back.
+template <class D>
+Values<D> valuesOf(__m128i v) {
+  alignas(16) int32_t lane[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lane), v);
+  Values<D> out;
+  std::copy_n(lane, kAttributeCount<D>, out.begin());
+  return out;
+}
+template <class D>
+__m128i registerOf(const Values<D>& v) {
+  static_assert(kAttributeCount<D> == 3 || kAttributeCount<D> == 4);
+  return _mm_setr_epi32(v[0], v[1], v[2], kAttributeCount<D> == 4 ? v.back() : 0);
+}
+
 // Calls f(0) to f(N - 1) unrolled, so that the lanes of a group stay in
 // registers. Each index comes as a std::integral_constant, so that the
 // attribute's rules are known where the call is compiled.
@@ -224,10 +239,20 @@ template <class D>
 [[gnu::always_inline]] inline EdgeValues<D> edgeSlopes(const Corner<D>& from, const Corner<D>& to) {
   const Divisor dy(int32_t(to.y) - from.y);
   EdgeValues<D> s{slopeFor<D::kXSlope>(int32_t(from.x), int32_t(to.x), dy), {}};
-  forEachAttribute<kAttributeCount<D>>([&](auto i) {
-    constexpr EdgeSlope rule = D::kAttributes[decltype(i)::value].edge;
-    s.value[i] = slopeFor<rule>(from.value[i], to.value[i], dy);
-  });
+  constexpr bool allExact = std::ranges::all_of(
+      D::kAttributes, [](const Attribute& a) { return a.edge == EdgeSlope::Exact; });
+  if constexpr (kInOneRegister<D> && allExact) {
+    // fixedSlope of all values at once: the inputs' 16-bit differences are
+    // taken in the top halves of the lanes, then shifted down to * 256.
+    const auto top16 = [](const Values<D>& v) { return _mm_slli_epi32(registerOf<D>(v), 16); };
+    const __m128i difference = _mm_srai_epi32(_mm_sub_epi32(top16(to.value), top16(from.value)), 8);
+    s.value = valuesOf<D>(dy.divide4(difference));
+  } else {
+    forEachAttribute<kAttributeCount<D>>([&](auto i) {
+      constexpr EdgeSlope rule = D::kAttributes[decltype(i)::value].edge;
+      s.value[i] = slopeFor<rule>(from.value[i], to.value[i], dy);
+    });
+  }
   return s;
 }
 
@@ -518,21 +543,6 @@ __m128i shadeGroup(const D& d, const Lanes<D>& lanes) {
 
 inline __m128i select(__m128i mask, __m128i ifSet, __m128i ifClear) {
   return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
-}
-
-// The values of a one-register filler as an array, and back.
-template <class D>
-Values<D> valuesOf(__m128i v) {
-  alignas(16) int32_t lane[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lane), v);
-  Values<D> out;
-  std::copy_n(lane, kAttributeCount<D>, out.begin());
-  return out;
-}
-template <class D>
-__m128i registerOf(const Values<D>& v) {
-  static_assert(kAttributeCount<D> == 3 || kAttributeCount<D> == 4);
-  return _mm_setr_epi32(v[0], v[1], v[2], kAttributeCount<D> == 4 ? v.back() : 0);
 }
 
 // The first group's lanes. Of three or four values all at once: row k holds
