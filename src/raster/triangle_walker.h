@@ -187,6 +187,15 @@ __m128i registerOf(const Values<D>& v) {
   return _mm_setr_epi32(v[0], v[1], v[2], kAttributeCount<D> == 4 ? v.back() : 0);
 }
 
+// wrapMul lane by lane: the low halves of the unsigned 64-bit products.
+inline __m128i wrapMul4(__m128i a, int32_t m) {
+  const __m128i b = _mm_set1_epi32(m);
+  const __m128i even = _mm_mul_epu32(a, b);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), b);
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
 // Calls f(0) to f(N - 1) unrolled, so that the lanes of a group stay in
 // registers. Each index comes as a std::integral_constant, so that the
 // attribute's rules are known where the call is compiled.
@@ -334,9 +343,12 @@ bool walkRows(int y0, int y1, EdgeValues<D>& longEdge, const EdgeValues<D>& long
     auto [shortX, shortValue] = load(shortEdge);
     const auto [longStepX, longStep] = load(longSlope);
     const auto [shortStepX, shortStep] = load(shortSlope);
+    // A local copy of the span and what it holds, so that the filler and
+    // the target stay in registers too.
+    Span row = span;
     for (; y < end; ++y) {
-      span(y, RegisterEnd{int16_t(integerPart(longX)), longValue},
-           RegisterEnd{int16_t(integerPart(shortX)), shortValue});
+      row(y, RegisterEnd{int16_t(integerPart(longX)), longValue},
+          RegisterEnd{int16_t(integerPart(shortX)), shortValue});
       longX = wrapAdd(longX, longStepX);
       shortX = wrapAdd(shortX, shortStepX);
       longValue = _mm_add_epi32(longValue, longStep);
@@ -352,8 +364,9 @@ bool walkRows(int y0, int y1, EdgeValues<D>& longEdge, const EdgeValues<D>& long
     store(shortEdge, shortX, shortValue);
   } else {
     EdgeValues<D> l = longEdge, s = shortEdge;
+    Span row = span;
     for (; y < end; ++y) {
-      span(y, rowEnd(l), rowEnd(s));
+      row(y, rowEnd(l), rowEnd(s));
       advance(l, longSlope, 1);
       advance(s, shortSlope, 1);
     }
@@ -824,17 +837,16 @@ void drawSpan(const D& d, const Target& target, int y, const RegisterEnd& longEn
                  : Divisor(width).divide4(numerator);
   int xL = leftX;
   if (xL < 0) {
-    // start + step * m, a whole-units value rounding its move down to whole units.
-    alignas(16) int32_t s[4], t[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(s), start);
-    _mm_store_si128(reinterpret_cast<__m128i*>(t), step);
-    forEachAttribute<kAttributeCount<D>>([&](auto i) {
-      const int32_t move = wrapMul(t[i], -xL);
-      s[i] = wrapAdd(s[i], D::kAttributes[decltype(i)::value].clip == LeftClip::Exact
-                               ? move
-                               : int32_t(uint32_t(move) & ~uint32_t(kFixedOne - 1)));
-    });
-    start = _mm_load_si128(reinterpret_cast<const __m128i*>(s));
+    // start + step * m, a whole-units value moving by whole units only: its
+    // start is its integer end * 256, so adding the move's integer part
+    // * 256 is clearing the move's fraction.
+    constexpr auto exactClip = [](std::size_t i) {
+      return i >= kAttributeCount<D> || D::kAttributes[i].clip == LeftClip::Exact;
+    };
+    const __m128i keep =
+        _mm_setr_epi32(exactClip(0) ? -1 : -kFixedOne, exactClip(1) ? -1 : -kFixedOne,
+                       exactClip(2) ? -1 : -kFixedOne, exactClip(3) ? -1 : -kFixedOne);
+    start = _mm_add_epi32(start, _mm_and_si128(wrapMul4(step, -xL), keep));
     xL = 0;
   }
   const int xR = std::min<int>(rightX, target.width);
@@ -852,7 +864,7 @@ template <SpanPath P, class D>
 void fillTriangle(const D& d, const std::array<Corner<D>, 3>& corners, const Target& target) {
   walkTriangle<P, D>(corners, std::max(target.bandTop, 0),
                      std::min(target.viewHeight, target.bandBottom),
-                     [&](int y, const auto& longEnd, const auto& shortEnd) {
+                     [d, target](int y, const auto& longEnd, const auto& shortEnd) {
                        drawSpan<P>(d, target, y, longEnd, shortEnd);
                      });
 }
