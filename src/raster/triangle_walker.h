@@ -182,6 +182,10 @@ Values<D> valuesOf(__m128i v) {
   return out;
 }
 template <class D>
+const Values<D>& valuesOf(const Values<D>& v) {
+  return v;
+}
+template <class D>
 __m128i registerOf(const Values<D>& v) {
   static_assert(kAttributeCount<D> == 3 || kAttributeCount<D> == 4);
   return _mm_setr_epi32(v[0], v[1], v[2], kAttributeCount<D> == 4 ? v.back() : 0);
@@ -210,11 +214,17 @@ template <std::size_t N, class F>
 }
 
 // x and the attributes of one edge: used both for the accumulators and for
-// their per-row slopes.
-template <class D>
+// their per-row slopes. A one-register filler keeps its values in one
+// register, the fourth lane 0 for three values.
+template <class D, bool = kInOneRegister<D>>
 struct EdgeValues {
   int32_t x;
   Values<D> value;
+};
+template <class D>
+struct EdgeValues<D, true> {
+  int32_t x;
+  __m128i value;
 };
 
 template <EdgeSlope Rule>
@@ -240,7 +250,11 @@ constexpr float enter(float v) { return v; }
 template <class D>
 [[gnu::always_inline]] inline EdgeValues<D> edgeStart(const Corner<D>& c) {
   EdgeValues<D> e{toFixed(c.x), {}};
-  forEachAttribute<kAttributeCount<D>>([&](std::size_t i) { e.value[i] = enter(c.value[i]); });
+  if constexpr (kInOneRegister<D>) {
+    e.value = _mm_slli_epi32(registerOf<D>(c.value), kFractionBits);
+  } else {
+    forEachAttribute<kAttributeCount<D>>([&](std::size_t i) { e.value[i] = enter(c.value[i]); });
+  }
   return e;
 }
 
@@ -255,12 +269,18 @@ template <class D>
     // taken in the top halves of the lanes, then shifted down to * 256.
     const auto top16 = [](const Values<D>& v) { return _mm_slli_epi32(registerOf<D>(v), 16); };
     const __m128i difference = _mm_srai_epi32(_mm_sub_epi32(top16(to.value), top16(from.value)), 8);
-    s.value = valuesOf<D>(dy.divide4(difference));
+    s.value = dy.divide4(difference);
   } else {
+    Values<D> slope;
     forEachAttribute<kAttributeCount<D>>([&](auto i) {
       constexpr EdgeSlope rule = D::kAttributes[decltype(i)::value].edge;
-      s.value[i] = slopeFor<rule>(from.value[i], to.value[i], dy);
+      slope[i] = slopeFor<rule>(from.value[i], to.value[i], dy);
     });
+    if constexpr (kInOneRegister<D>) {
+      s.value = registerOf<D>(slope);
+    } else {
+      s.value = slope;
+    }
   }
   return s;
 }
@@ -281,8 +301,12 @@ template <class D>
 [[gnu::always_inline]] inline void advance(EdgeValues<D>& e, const EdgeValues<D>& slope,
                                            int32_t rows) {
   e.x = advanced(e.x, slope.x, rows);
-  forEachAttribute<kAttributeCount<D>>(
-      [&](std::size_t i) { e.value[i] = advanced(e.value[i], slope.value[i], rows); });
+  if constexpr (kInOneRegister<D>) {
+    e.value = _mm_add_epi32(e.value, wrapMul4(slope.value, rows));
+  } else {
+    forEachAttribute<kAttributeCount<D>>(
+        [&](std::size_t i) { e.value[i] = advanced(e.value[i], slope.value[i], rows); });
+  }
 }
 
 template <Attribute A>
@@ -301,8 +325,9 @@ inline float handedOver(float v) {
 template <class D>
 [[gnu::always_inline]] inline SpanEnd<D> rowEnd(const EdgeValues<D>& e) {
   SpanEnd<D> r{int16_t(integerPart(e.x)), {}};
+  const auto& value = valuesOf<D>(e.value);
   forEachAttribute<kAttributeCount<D>>(
-      [&](auto i) { r.value[i] = handedOver<D::kAttributes[decltype(i)::value]>(e.value[i]); });
+      [&](auto i) { r.value[i] = handedOver<D::kAttributes[decltype(i)::value]>(value[i]); });
   return r;
 }
 
@@ -335,33 +360,21 @@ bool walkRows(int y0, int y1, EdgeValues<D>& longEdge, const EdgeValues<D>& long
   // The accumulators are walked as locals: through the references every
   // store to the frame, which may alias them, would reload them.
   if constexpr (P == SpanPath::Fast && kInOneRegister<D>) {
-    const auto load = [](const EdgeValues<D>& e) {
-      return std::pair{e.x, _mm_setr_epi32(e.value[0], e.value[1], e.value[2],
-                                           kAttributeCount<D> == 4 ? e.value.back() : 0)};
-    };
-    auto [longX, longValue] = load(longEdge);
-    auto [shortX, shortValue] = load(shortEdge);
-    const auto [longStepX, longStep] = load(longSlope);
-    const auto [shortStepX, shortStep] = load(shortSlope);
+    EdgeValues<D> l = longEdge, s = shortEdge;
+    const EdgeValues<D> ls = longSlope, ss = shortSlope;
     // A local copy of the span and what it holds, so that the filler and
     // the target stay in registers too.
     Span row = span;
     for (; y < end; ++y) {
-      row(y, RegisterEnd{int16_t(integerPart(longX)), longValue},
-          RegisterEnd{int16_t(integerPart(shortX)), shortValue});
-      longX = wrapAdd(longX, longStepX);
-      shortX = wrapAdd(shortX, shortStepX);
-      longValue = _mm_add_epi32(longValue, longStep);
-      shortValue = _mm_add_epi32(shortValue, shortStep);
+      row(y, RegisterEnd{int16_t(integerPart(l.x)), l.value},
+          RegisterEnd{int16_t(integerPart(s.x)), s.value});
+      l.x = wrapAdd(l.x, ls.x);
+      s.x = wrapAdd(s.x, ss.x);
+      l.value = _mm_add_epi32(l.value, ls.value);
+      s.value = _mm_add_epi32(s.value, ss.value);
     }
-    const auto store = [](EdgeValues<D>& e, int32_t x, __m128i value) {
-      alignas(16) int32_t v[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(v), value);
-      e.x = x;
-      std::copy_n(v, kAttributeCount<D>, e.value.begin());
-    };
-    store(longEdge, longX, longValue);
-    store(shortEdge, shortX, shortValue);
+    longEdge = l;
+    shortEdge = s;
   } else {
     EdgeValues<D> l = longEdge, s = shortEdge;
     Span row = span;
