@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 
 #include "raster/fillers.h"
 #include "scene/transform.h"
@@ -91,9 +93,13 @@ struct FaceCorners {
     const TexCoord t = scene.TexCoords[k[i]];
     return raster::makeCoordPair(t.u, t.v);
   }
+  // The light's bytes B, G, R widened to 16 bits, the depth in the fourth
+  // place: the corner's own layout, formed in one register.
   raster::ColourCorner lightCorner(int i) const {
-    const uint32_t c = scene.VertexLights[k[i]];
-    return {uint16_t(c & 0xFF), uint16_t((c >> 8) & 0xFF), uint16_t((c >> 16) & 0xFF), z(i)};
+    static_assert(sizeof(raster::ColourCorner) == 8 && offsetof(raster::ColourCorner, z) == 6);
+    const __m128i bytes = _mm_cvtsi32_si128(int32_t(scene.VertexLights[k[i]]));
+    const __m128i words = _mm_insert_epi16(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()), z(i), 3);
+    return std::bit_cast<raster::ColourCorner>(_mm_cvtsi128_si64(words));
   }
   // The flat colour comes from the mean of the corners' rotated normals, and
   // its lookup is transposed: the row from x, the column from y.
