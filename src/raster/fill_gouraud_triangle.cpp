@@ -1,5 +1,7 @@
 // Blue, green and red interpolated independently between the corners.
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 
 #include "raster/reference_fillers.h"
 #include "raster/triangle_walker.h"
@@ -38,8 +40,17 @@ struct GouraudSpan : FixedPointFiller {
   }
 };
 
+// {z, b, g, r} from the corner's b, g, r, z words in one register: the
+// channels widened unsigned, the depth signed.
 Corner<GouraudSpan> gouraudCorner(ScreenPoint p, ColourCorner c) {
-  return corner<GouraudSpan>(p, {c.z, c.b, c.g, c.r});
+  static_assert(sizeof(ColourCorner) == 8 && offsetof(ColourCorner, z) == 6);
+  const __m128i words =
+      _mm_shufflelo_epi16(_mm_cvtsi64_si128(std::bit_cast<int64_t>(c)), _MM_SHUFFLE(2, 1, 0, 3));
+  const __m128i high = _mm_unpacklo_epi16(_mm_setzero_si128(), words);
+  const __m128i depthLane = _mm_setr_epi32(-1, 0, 0, 0);
+  const __m128i value =
+      walker_detail::select(depthLane, _mm_srai_epi32(high, 16), _mm_srli_epi32(high, 16));
+  return corner<GouraudSpan>(p, walker_detail::valuesOf<GouraudSpan>(value));
 }
 
 template <SpanPath P>
