@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "raster/fillers.h"
+#include "raster/fixed_point.h"
 #include "scene/transform.h"
 #include "scene/workers.h"
 
@@ -383,7 +384,8 @@ void transformRange(Scene& s, const RotationMatrix& turn, const RotationMatrix& 
 // only those inside the view; a face with none is left out. Points and
 // lines reach one row further, and the last band owns every row below it.
 void binFaces(Scene& s, bool reachesLowestRow) {
-  const int height = bandHeight(s);
+  // The band of a row by a multiply rather than a division per face.
+  const raster::Divisor height(bandHeight(s));
   const int lastBand = s.bandCount - 1;
   uint32_t* const counts = s.bandFaceCounts.get();
   std::fill_n(counts, s.bandCount, 0u);
@@ -397,13 +399,13 @@ void binFaces(Scene& s, bool reachesLowestRow) {
     int first, last;
     if (reachesLowestRow) {
       if (lowest < 0 || top > s.viewHeight) continue;
-      first = std::min(top / height, lastBand);
-      last = std::min((lowest + 1) / height, lastBand);
+      first = std::min(height.divide(top), lastBand);
+      last = std::min(height.divide(lowest + 1), lastBand);
     } else {
       const int bottom = std::min(lowest, int(s.viewHeight));
       if (top >= bottom) continue;
-      first = top / height;
-      last = (bottom - 1) / height;
+      first = height.divide(top);
+      last = height.divide(bottom - 1);
     }
     for (int b = first; b <= last; ++b) {
       s.bandFaces[std::size_t(b) * kBandFaceCapacity + counts[b]++] = uint32_t(f);
