@@ -837,6 +837,8 @@ void drawSpan(const D& d, const Target& target, int y, const RegisterEnd& longEn
   uint32_t* const depth = target.depth + row;
   const int32_t width = rightX - leftX;
   if (width == 1) {
+    // Inside the view and only its start, as above; the values are taken
+    // out of the register only for a pixel that is drawn.
     _mm_prefetch(reinterpret_cast<const char*>(depth + target.width + leftX), _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(frame + target.width + leftX), _MM_HINT_T0);
     if (nearer(_mm_cvtsi128_si32(start), depth[leftX])) {
