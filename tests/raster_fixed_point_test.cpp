@@ -82,9 +82,19 @@ TEST(Divisor, QuotientsEqualTheIntegerDivision) {
   std::size_t differ = 0;
   for (int32_t d = 1; d <= Divisor::kLargest + 2; ++d) {
     const Divisor by(d);
+    // The lane form takes the numerators four at a time, in every lane.
+    alignas(16) int32_t lanes[4];
+    int filled = 0;
     const auto check = [&](int64_t n) {
       if (n < INT32_MIN || n > INT32_MAX) return;
       differ += by.divide(int32_t(n)) != int32_t(n) / d;
+      if (d > Divisor::kLargest) return;
+      lanes[filled++ % 4] = int32_t(n);
+      if (filled % 4 != 0) return;
+      alignas(16) int32_t q[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(q),
+                      by.divide4(_mm_load_si128(reinterpret_cast<const __m128i*>(lanes))));
+      for (int k = 0; k < 4; ++k) differ += q[k] != lanes[k] / d;
     };
     for (int64_t n : {int64_t(INT32_MIN), int64_t(INT32_MIN) + 1, int64_t(INT32_MAX),
                       int64_t(INT32_MAX) - 1, int64_t(0), int64_t(1), int64_t(-1)})
@@ -100,6 +110,10 @@ TEST(Divisor, QuotientsEqualTheIntegerDivision) {
   EXPECT_EQ(differ, 0u);
   EXPECT_EQ(fixedSlope(0, -10, Divisor(3)), -853);
   EXPECT_EQ(fixedSlope(5, 9, Divisor(0)), 0);
+  alignas(16) int32_t zero[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(zero),
+                  Divisor(0).divide4(_mm_setr_epi32(INT32_MIN, -1, 1, INT32_MAX)));
+  EXPECT_EQ(zero[0] | zero[1] | zero[2] | zero[3], 0);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Blue, green and red interpolated independently between the corners.
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 
 #include "raster/reference_fillers.h"
 #include "raster/triangle_walker.h"
@@ -23,23 +25,31 @@ struct GouraudSpan : FixedPointFiller {
   }
 
   // Signed then unsigned saturation clamps any 32-bit integer part to 0 to
-  // 255. The packed bytes are B0..B3 G0..G3 R0..R3 FF FF FF FF; the two
-  // unpacks interleave them into four B, G, R, FF pixels.
+  // 255. The words B0..B3 R0..R3 and G0..G3 FF..FF interleave into pairs
+  // BG and RA, which pack to the bytes B0 G0 .. B3 G3 R0 FF .. R3 FF; one
+  // more interleave of the halves gives four B, G, R, FF pixels.
   __m128i shade4(const auto& lanes) const {
     const __m128i b = _mm_srai_epi32(lanes[1], kFractionBits);
     const __m128i g = _mm_srai_epi32(lanes[2], kFractionBits);
     const __m128i r = _mm_srai_epi32(lanes[3], kFractionBits);
-    const __m128i bytes =
-        _mm_packus_epi16(_mm_packs_epi32(b, g), _mm_packs_epi32(r, _mm_set1_epi32(0xFF)));
-    const __m128i high = _mm_srli_si128(bytes, 8);
-    const __m128i bg = _mm_unpacklo_epi8(bytes, _mm_srli_si128(bytes, 4));
-    const __m128i ra = _mm_unpacklo_epi8(high, _mm_srli_si128(high, 4));
-    return _mm_unpacklo_epi16(bg, ra);
+    const __m128i br = _mm_packs_epi32(b, r);
+    const __m128i ga = _mm_packs_epi32(g, _mm_set1_epi32(0xFF));
+    const __m128i bytes = _mm_packus_epi16(_mm_unpacklo_epi16(br, ga), _mm_unpackhi_epi16(br, ga));
+    return _mm_unpacklo_epi16(bytes, _mm_srli_si128(bytes, 8));
   }
 };
 
+// {z, b, g, r} from the corner's b, g, r, z words in one register: the
+// channels widened unsigned, the depth signed.
 Corner<GouraudSpan> gouraudCorner(ScreenPoint p, ColourCorner c) {
-  return corner<GouraudSpan>(p, {c.z, c.b, c.g, c.r});
+  static_assert(sizeof(ColourCorner) == 8 && offsetof(ColourCorner, z) == 6);
+  const __m128i words =
+      _mm_shufflelo_epi16(_mm_cvtsi64_si128(std::bit_cast<int64_t>(c)), _MM_SHUFFLE(2, 1, 0, 3));
+  const __m128i high = _mm_unpacklo_epi16(_mm_setzero_si128(), words);
+  const __m128i depthLane = _mm_setr_epi32(-1, 0, 0, 0);
+  const __m128i value =
+      walker_detail::select(depthLane, _mm_srai_epi32(high, 16), _mm_srli_epi32(high, 16));
+  return corner<GouraudSpan>(p, walker_detail::valuesOf<GouraudSpan>(value));
 }
 
 template <SpanPath P>

@@ -4,6 +4,8 @@
 // behaviour; only corners 32768 or more apart ever make use of the wrap.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -84,6 +86,20 @@ class Divisor {
     if (count_ > kLargest) return numerator / count_;
     const double q = double(numerator) * reciprocal_;
     return int32_t(q + std::copysign(0x1p-18, q));
+  }
+
+  // The same for the four lanes at once, two by two in the same double
+  // arithmetic; 0 in every lane for count 0, as fixedSlope has it. Row
+  // widths and row counts are 16-bit differences, so the count never
+  // exceeds kLargest here.
+  __m128i divide4(__m128i numerators) const {
+    const __m128d r = _mm_set1_pd(reciprocal_);
+    const __m128d sign = _mm_set1_pd(-0.0), bias = _mm_set1_pd(0x1p-18);
+    const auto half = [&](__m128i n) {
+      const __m128d q = _mm_mul_pd(_mm_cvtepi32_pd(n), r);
+      return _mm_cvttpd_epi32(_mm_add_pd(q, _mm_or_pd(_mm_and_pd(q, sign), bias)));
+    };
+    return _mm_unpacklo_epi64(half(numerators), half(_mm_unpackhi_epi64(numerators, numerators)));
   }
 
  private:

@@ -143,7 +143,62 @@ struct SpanEnd {
   Values<D> value;
 };
 
+// A fixed-point filler of three or four values with truncated row steps
+// walks its fast rows with the values in one SSE2 register: an edge adds
+// its slopes at once, and a row forms its starts and steps at once. A
+// whole-units clip needs an integer end (see clippedStart).
+template <class D>
+constexpr bool inOneRegister() {
+  if constexpr (!std::is_same_v<typename D::Value, int32_t>) {
+    return false;
+  } else {
+    if (kAttributeCount<D> != 3 && kAttributeCount<D> != 4) return false;
+    for (const Attribute& a : D::kAttributes) {
+      if (a.step != RowStep::Truncated) return false;
+      if (a.clip == LeftClip::WholeUnits && a.end != RowEnd::IntegerPart) return false;
+    }
+    return true;
+  }
+}
+template <class D>
+inline constexpr bool kInOneRegister = inOneRegister<D>();
+
+// A row end of such a filler: the edge's accumulators as they stand, the
+// fourth lane 0 for three values; the span applies the end rules itself.
+struct RegisterEnd {
+  int16_t x;
+  __m128i value;
+};
+
 namespace walker_detail {
+
+// The values of a one-register filler as an array, and back.
+template <class D>
+Values<D> valuesOf(__m128i v) {
+  alignas(16) int32_t lane[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lane), v);
+  Values<D> out;
+  std::copy_n(lane, kAttributeCount<D>, out.begin());
+  return out;
+}
+template <class D>
+const Values<D>& valuesOf(const Values<D>& v) {
+  return v;
+}
+template <class D>
+__m128i registerOf(const Values<D>& v) {
+  static_assert(kAttributeCount<D> == 3 || kAttributeCount<D> == 4);
+  return _mm_setr_epi32(v[0], v[1], v[2], kAttributeCount<D> == 4 ? v.back() : 0);
+}
+
+// wrapMul lane by lane: the low halves of the unsigned 64-bit products.
+inline __m128i wrapMul4(__m128i a, int32_t m) {
+  const __m128i b = _mm_set1_epi32(m);
+  const __m128i even = _mm_mul_epu32(a, b);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), b);
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
 
 // Calls f(0) to f(N - 1) unrolled, so that the lanes of a group stay in
 // registers. Each index comes as a std::integral_constant, so that the
@@ -159,11 +214,17 @@ template <std::size_t N, class F>
 }
 
 // x and the attributes of one edge: used both for the accumulators and for
-// their per-row slopes.
-template <class D>
+// their per-row slopes. A one-register filler keeps its values in one
+// register, the fourth lane 0 for three values.
+template <class D, bool = kInOneRegister<D>>
 struct EdgeValues {
   int32_t x;
   Values<D> value;
+};
+template <class D>
+struct EdgeValues<D, true> {
+  int32_t x;
+  __m128i value;
 };
 
 template <EdgeSlope Rule>
@@ -189,7 +250,11 @@ constexpr float enter(float v) { return v; }
 template <class D>
 [[gnu::always_inline]] inline EdgeValues<D> edgeStart(const Corner<D>& c) {
   EdgeValues<D> e{toFixed(c.x), {}};
-  forEachAttribute<kAttributeCount<D>>([&](std::size_t i) { e.value[i] = enter(c.value[i]); });
+  if constexpr (kInOneRegister<D>) {
+    e.value = _mm_slli_epi32(registerOf<D>(c.value), kFractionBits);
+  } else {
+    forEachAttribute<kAttributeCount<D>>([&](std::size_t i) { e.value[i] = enter(c.value[i]); });
+  }
   return e;
 }
 
@@ -197,10 +262,26 @@ template <class D>
 [[gnu::always_inline]] inline EdgeValues<D> edgeSlopes(const Corner<D>& from, const Corner<D>& to) {
   const Divisor dy(int32_t(to.y) - from.y);
   EdgeValues<D> s{slopeFor<D::kXSlope>(int32_t(from.x), int32_t(to.x), dy), {}};
-  forEachAttribute<kAttributeCount<D>>([&](auto i) {
-    constexpr EdgeSlope rule = D::kAttributes[decltype(i)::value].edge;
-    s.value[i] = slopeFor<rule>(from.value[i], to.value[i], dy);
-  });
+  constexpr bool allExact = std::ranges::all_of(
+      D::kAttributes, [](const Attribute& a) { return a.edge == EdgeSlope::Exact; });
+  if constexpr (kInOneRegister<D> && allExact) {
+    // fixedSlope of all values at once: the inputs' 16-bit differences are
+    // taken in the top halves of the lanes, then shifted down to * 256.
+    const auto top16 = [](const Values<D>& v) { return _mm_slli_epi32(registerOf<D>(v), 16); };
+    const __m128i difference = _mm_srai_epi32(_mm_sub_epi32(top16(to.value), top16(from.value)), 8);
+    s.value = dy.divide4(difference);
+  } else {
+    Values<D> slope;
+    forEachAttribute<kAttributeCount<D>>([&](auto i) {
+      constexpr EdgeSlope rule = D::kAttributes[decltype(i)::value].edge;
+      slope[i] = slopeFor<rule>(from.value[i], to.value[i], dy);
+    });
+    if constexpr (kInOneRegister<D>) {
+      s.value = registerOf<D>(slope);
+    } else {
+      s.value = slope;
+    }
+  }
   return s;
 }
 
@@ -220,8 +301,12 @@ template <class D>
 [[gnu::always_inline]] inline void advance(EdgeValues<D>& e, const EdgeValues<D>& slope,
                                            int32_t rows) {
   e.x = advanced(e.x, slope.x, rows);
-  forEachAttribute<kAttributeCount<D>>(
-      [&](std::size_t i) { e.value[i] = advanced(e.value[i], slope.value[i], rows); });
+  if constexpr (kInOneRegister<D>) {
+    e.value = _mm_add_epi32(e.value, wrapMul4(slope.value, rows));
+  } else {
+    forEachAttribute<kAttributeCount<D>>(
+        [&](std::size_t i) { e.value[i] = advanced(e.value[i], slope.value[i], rows); });
+  }
 }
 
 template <Attribute A>
@@ -240,8 +325,9 @@ inline float handedOver(float v) {
 template <class D>
 [[gnu::always_inline]] inline SpanEnd<D> rowEnd(const EdgeValues<D>& e) {
   SpanEnd<D> r{int16_t(integerPart(e.x)), {}};
+  const auto& value = valuesOf<D>(e.value);
   forEachAttribute<kAttributeCount<D>>(
-      [&](auto i) { r.value[i] = handedOver<D::kAttributes[decltype(i)::value]>(e.value[i]); });
+      [&](auto i) { r.value[i] = handedOver<D::kAttributes[decltype(i)::value]>(value[i]); });
   return r;
 }
 
@@ -271,10 +357,34 @@ bool walkRows(int y0, int y1, EdgeValues<D>& longEdge, const EdgeValues<D>& long
     y += rows;
   }
   const int end = std::min(y1, bottom);
-  for (; y < end; ++y) {
-    span(y, rowEnd(longEdge), rowEnd(shortEdge));
-    advance(longEdge, longSlope, 1);
-    advance(shortEdge, shortSlope, 1);
+  // The accumulators are walked as locals: through the references every
+  // store to the frame, which may alias them, would reload them.
+  if constexpr (P == SpanPath::Fast && kInOneRegister<D>) {
+    EdgeValues<D> l = longEdge, s = shortEdge;
+    const EdgeValues<D> ls = longSlope, ss = shortSlope;
+    // A local copy of the span and what it holds, so that the filler and
+    // the target stay in registers too.
+    Span row = span;
+    for (; y < end; ++y) {
+      row(y, RegisterEnd{int16_t(integerPart(l.x)), l.value},
+          RegisterEnd{int16_t(integerPart(s.x)), s.value});
+      l.x = wrapAdd(l.x, ls.x);
+      s.x = wrapAdd(s.x, ss.x);
+      l.value = _mm_add_epi32(l.value, ls.value);
+      s.value = _mm_add_epi32(s.value, ss.value);
+    }
+    longEdge = l;
+    shortEdge = s;
+  } else {
+    EdgeValues<D> l = longEdge, s = shortEdge;
+    Span row = span;
+    for (; y < end; ++y) {
+      row(y, rowEnd(l), rowEnd(s));
+      advance(l, longSlope, 1);
+      advance(s, shortSlope, 1);
+    }
+    longEdge = l;
+    shortEdge = s;
   }
   return y1 <= bottom;
 }
@@ -461,41 +571,80 @@ inline __m128i select(__m128i mask, __m128i ifSet, __m128i ifClear) {
   return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
 }
 
+// The first group's lanes. Of three or four values all at once: row k holds
+// start + k * step of each (wrapping like the scalar sums), and a transpose
+// turns the rows into lanes.
+template <class D>
+Lanes<D> firstLanes(__m128i s, __m128i t) {
+  Lanes<D> lanes;
+  const __m128i r1 = _mm_add_epi32(s, t);
+  const __m128i r2 = _mm_add_epi32(r1, t);
+  const __m128i r3 = _mm_add_epi32(r2, t);
+  const __m128i low01 = _mm_unpacklo_epi32(s, r1), low23 = _mm_unpacklo_epi32(r2, r3);
+  const __m128i high01 = _mm_unpackhi_epi32(s, r1), high23 = _mm_unpackhi_epi32(r2, r3);
+  lanes[0] = _mm_unpacklo_epi64(low01, low23);
+  lanes[1] = _mm_unpackhi_epi64(low01, low23);
+  lanes[2] = _mm_unpacklo_epi64(high01, high23);
+  if constexpr (kAttributeCount<D> == 4) lanes[3] = _mm_unpackhi_epi64(high01, high23);
+  return lanes;
+}
+template <class D>
+Lanes<D> firstLanes(const Values<D>& start, const Values<D>& step) {
+  if constexpr (kAttributeCount<D> == 3 || kAttributeCount<D> == 4) {
+    return firstLanes<D>(registerOf<D>(start), registerOf<D>(step));
+  } else {
+    Lanes<D> lanes;
+    for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
+      const int32_t s = start[i], t = step[i];
+      lanes[i] =
+          _mm_setr_epi32(s, wrapAdd(s, t), wrapAdd(s, wrapMul(t, 2)), wrapAdd(s, wrapMul(t, 3)));
+    }
+    return lanes;
+  }
+}
+
+// Four steps of each value, one lane per pixel.
+template <class D>
+Lanes<D> groupSteps(const Values<D>& step) {
+  Lanes<D> step4;
+  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
+    step4[i] = _mm_set1_epi32(wrapMul(step[i], 4));
+  }
+  return step4;
+}
+template <class D>
+Lanes<D> groupSteps(__m128i step) {
+  const __m128i t = _mm_slli_epi32(step, 2);
+  Lanes<D> step4;
+  step4[0] = _mm_shuffle_epi32(t, _MM_SHUFFLE(0, 0, 0, 0));
+  step4[1] = _mm_shuffle_epi32(t, _MM_SHUFFLE(1, 1, 1, 1));
+  step4[2] = _mm_shuffle_epi32(t, _MM_SHUFFLE(2, 2, 2, 2));
+  if constexpr (kAttributeCount<D> == 4) step4[3] = _mm_shuffle_epi32(t, _MM_SHUFFLE(3, 3, 3, 3));
+  return step4;
+}
+
+template <class D>
+const Values<D>& stepValues(const Values<D>& step) {
+  return step;
+}
+template <class D>
+Values<D> stepValues(__m128i step) {
+  return valuesOf<D>(step);
+}
+
 // Groups of four from the left end, then the 1 to 3 pixels left over. Lane
 // k of a group holds start + (4g + k) * step, which is the per-pixel value:
 // the grouping cannot be seen in fixed point. The pixels left over go as
 // one more group with the lanes past the row's end masked off, when the
 // row has `room` cells past xR for it to read and write back unchanged
 // (cells of the same row, so of the same thread); otherwise one by one.
-template <class D>
-void groupedPixels(const D& d, const Values<D>& start, const Values<D>& step, uint32_t* frame,
-                   uint32_t* depth, int xL, int xR, int room) {
+// Starts and steps come as arrays or, for a one-register filler, as one
+// register each.
+template <class D, class Row>
+void groupedPixels(const D& d, const Row& start, const Row& step, uint32_t* frame, uint32_t* depth,
+                   int xL, int xR, int room) {
   static_assert(std::is_same_v<typename D::Value, int32_t>, "lanes are 32-bit integers");
-  constexpr std::size_t kCount = kAttributeCount<D>;
-  Lanes<D> lanes;
-  if constexpr (kCount == 3 || kCount == 4) {
-    // All attributes at once: row k holds start + k * step of each (wrapping
-    // like the scalar sums), and a transpose turns the rows into lanes.
-    const auto gather = [](const Values<D>& v) {
-      return _mm_setr_epi32(v[0], v[1], v[2], kCount == 4 ? v[kCount - 1] : 0);
-    };
-    const __m128i s = gather(start), t = gather(step);
-    const __m128i r1 = _mm_add_epi32(s, t);
-    const __m128i r2 = _mm_add_epi32(r1, t);
-    const __m128i r3 = _mm_add_epi32(r2, t);
-    const __m128i low01 = _mm_unpacklo_epi32(s, r1), low23 = _mm_unpacklo_epi32(r2, r3);
-    const __m128i high01 = _mm_unpackhi_epi32(s, r1), high23 = _mm_unpackhi_epi32(r2, r3);
-    lanes[0] = _mm_unpacklo_epi64(low01, low23);
-    lanes[1] = _mm_unpackhi_epi64(low01, low23);
-    lanes[2] = _mm_unpacklo_epi64(high01, high23);
-    if constexpr (kCount == 4) lanes[kCount - 1] = _mm_unpackhi_epi64(high01, high23);
-  } else {
-    for (std::size_t i = 0; i < kCount; ++i) {
-      const int32_t s = start[i], t = step[i];
-      lanes[i] =
-          _mm_setr_epi32(s, wrapAdd(s, t), wrapAdd(s, wrapMul(t, 2)), wrapAdd(s, wrapMul(t, 3)));
-    }
-  }
+  Lanes<D> lanes = firstLanes<D>(start, step);
   const auto group = [&](int x, __m128i inRow) {
     __m128i* const frame4 = reinterpret_cast<__m128i*>(frame + x);
     __m128i* const depth4 = reinterpret_cast<__m128i*>(depth + x);
@@ -512,10 +661,7 @@ void groupedPixels(const D& d, const Values<D>& start, const Values<D>& step, ui
   if (x + 4 <= xR) {
     // Most rows of a fine mesh are shorter: only longer ones form the group
     // step.
-    Lanes<D> step4;
-    for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
-      step4[i] = _mm_set1_epi32(wrapMul(step[i], 4));
-    }
+    const Lanes<D> step4 = groupSteps<D>(step);
     for (;;) {
       group(x, all);
       forEachAttribute<kAttributeCount<D>>(
@@ -533,7 +679,7 @@ void groupedPixels(const D& d, const Values<D>& start, const Values<D>& step, ui
   }
   Values<D> tail;
   for (std::size_t i = 0; i < kAttributeCount<D>; ++i) tail[i] = _mm_cvtsi128_si32(lanes[i]);
-  singlePixels(d, tail, step, frame, depth, x, xR);
+  singlePixels(d, tail, stepValues<D>(step), frame, depth, x, xR);
 }
 
 // Single precision: lane k starts at start + k * step and every group adds
@@ -654,12 +800,86 @@ void drawSpan(const D& d, const Target& target, int y, const SpanEnd<D>& longEnd
   }
 }
 
+// The same row for a one-register filler, all values at once. An integer
+// end's 16 bits are moved to the top half of its lane: a difference of
+// those wraps as difference16 does, and an arithmetic shift by 8 gives it,
+// or the end itself, times 256.
+template <SpanPath P, class D>
+void drawSpan(const D& d, const Target& target, int y, const RegisterEnd& longEnd,
+              const RegisterEnd& shortEnd) {
+  using namespace walker_detail;
+  static_assert(P == SpanPath::Fast && kInOneRegister<D>);
+  if (longEnd.x == shortEnd.x) return;
+  const bool longIsLeft = longEnd.x < shortEnd.x;
+  const int leftX = longIsLeft ? longEnd.x : shortEnd.x;
+  const int rightX = longIsLeft ? shortEnd.x : longEnd.x;
+  if (leftX >= target.width || rightX <= 0) return;
+  const __m128i pick = _mm_set1_epi32(-int32_t(longIsLeft));
+  const __m128i left = select(pick, longEnd.value, shortEnd.value);
+  const __m128i right = select(pick, shortEnd.value, longEnd.value);
+
+  __m128i start = left, numerator = _mm_sub_epi32(right, left);
+  constexpr auto integerEnd = [](std::size_t i) {
+    return i < kAttributeCount<D> && D::kAttributes[i].end == RowEnd::IntegerPart;
+  };
+  if constexpr (integerEnd(0) || integerEnd(1) || integerEnd(2) || integerEnd(3)) {
+    const __m128i integerLanes = _mm_setr_epi32(-int32_t(integerEnd(0)), -int32_t(integerEnd(1)),
+                                                -int32_t(integerEnd(2)), -int32_t(integerEnd(3)));
+    const auto top16 = [](__m128i v) { return _mm_slli_epi32(_mm_srli_epi32(v, 8), 16); };
+    const __m128i leftTop = top16(left);
+    start = select(integerLanes, _mm_srai_epi32(leftTop, 8), start);
+    numerator =
+        select(integerLanes, _mm_srai_epi32(_mm_sub_epi32(top16(right), leftTop), 8), numerator);
+  }
+
+  const std::size_t row = std::size_t(y) * std::size_t(target.width);
+  uint32_t* const frame = target.frame + row;
+  uint32_t* const depth = target.depth + row;
+  const int32_t width = rightX - leftX;
+  if (width == 1) {
+    // Inside the view and only its start, as above; the values are taken
+    // out of the register only for a pixel that is drawn.
+    _mm_prefetch(reinterpret_cast<const char*>(depth + target.width + leftX), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(frame + target.width + leftX), _MM_HINT_T0);
+    if (nearer(_mm_cvtsi128_si32(start), depth[leftX])) {
+      storePixel(d, valuesOf<D>(start), frame, depth, leftX);
+    }
+    return;
+  }
+  // Halving truncates toward zero once a negative numerator is raised by 1.
+  const __m128i step =
+      width == 2 ? _mm_srai_epi32(_mm_add_epi32(numerator, _mm_srli_epi32(numerator, 31)), 1)
+                 : Divisor(width).divide4(numerator);
+  int xL = leftX;
+  if (xL < 0) {
+    // start + step * m, a whole-units value moving by whole units only: its
+    // start is its integer end * 256, so adding the move's integer part
+    // * 256 is clearing the move's fraction.
+    constexpr auto exactClip = [](std::size_t i) {
+      return i >= kAttributeCount<D> || D::kAttributes[i].clip == LeftClip::Exact;
+    };
+    const __m128i keep =
+        _mm_setr_epi32(exactClip(0) ? -1 : -kFixedOne, exactClip(1) ? -1 : -kFixedOne,
+                       exactClip(2) ? -1 : -kFixedOne, exactClip(3) ? -1 : -kFixedOne);
+    start = _mm_add_epi32(start, _mm_and_si128(wrapMul4(step, -xL), keep));
+    xL = 0;
+  }
+  const int xR = std::min<int>(rightX, target.width);
+  _mm_prefetch(reinterpret_cast<const char*>(depth + target.width + xL), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(frame + target.width + xL), _MM_HINT_T0);
+  if constexpr (D::kGrouping == Grouping::FourThenTail) {
+    groupedPixels(d, start, step, frame, depth, xL, xR, target.width - xR);
+  } else {
+    singlePixels(d, valuesOf<D>(start), valuesOf<D>(step), frame, depth, xL, xR);
+  }
+}
+
 // The whole filler: the walk with this description's span on every row.
 template <SpanPath P, class D>
 void fillTriangle(const D& d, const std::array<Corner<D>, 3>& corners, const Target& target) {
   walkTriangle<P, D>(corners, std::max(target.bandTop, 0),
                      std::min(target.viewHeight, target.bandBottom),
-                     [&](int y, const SpanEnd<D>& longEnd, const SpanEnd<D>& shortEnd) {
+                     [d, target](int y, const auto& longEnd, const auto& shortEnd) {
                        drawSpan<P>(d, target, y, longEnd, shortEnd);
                      });
 }

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 
 #include "raster/fillers.h"
+#include "raster/fixed_point.h"
 #include "scene/transform.h"
 #include "scene/workers.h"
 
@@ -91,9 +94,13 @@ struct FaceCorners {
     const TexCoord t = scene.TexCoords[k[i]];
     return raster::makeCoordPair(t.u, t.v);
   }
+  // The light's bytes B, G, R widened to 16 bits, the depth in the fourth
+  // place: the corner's own layout, formed in one register.
   raster::ColourCorner lightCorner(int i) const {
-    const uint32_t c = scene.VertexLights[k[i]];
-    return {uint16_t(c & 0xFF), uint16_t((c >> 8) & 0xFF), uint16_t((c >> 16) & 0xFF), z(i)};
+    static_assert(sizeof(raster::ColourCorner) == 8 && offsetof(raster::ColourCorner, z) == 6);
+    const __m128i bytes = _mm_cvtsi32_si128(int32_t(scene.VertexLights[k[i]]));
+    const __m128i words = _mm_insert_epi16(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()), z(i), 3);
+    return std::bit_cast<raster::ColourCorner>(_mm_cvtsi128_si64(words));
   }
   // The flat colour comes from the mean of the corners' rotated normals, and
   // its lookup is transposed: the row from x, the column from y.
@@ -377,7 +384,8 @@ void transformRange(Scene& s, const RotationMatrix& turn, const RotationMatrix& 
 // only those inside the view; a face with none is left out. Points and
 // lines reach one row further, and the last band owns every row below it.
 void binFaces(Scene& s, bool reachesLowestRow) {
-  const int height = bandHeight(s);
+  // The band of a row by a multiply rather than a division per face.
+  const raster::Divisor height(bandHeight(s));
   const int lastBand = s.bandCount - 1;
   uint32_t* const counts = s.bandFaceCounts.get();
   std::fill_n(counts, s.bandCount, 0u);
@@ -391,13 +399,13 @@ void binFaces(Scene& s, bool reachesLowestRow) {
     int first, last;
     if (reachesLowestRow) {
       if (lowest < 0 || top > s.viewHeight) continue;
-      first = std::min(top / height, lastBand);
-      last = std::min((lowest + 1) / height, lastBand);
+      first = std::min(height.divide(top), lastBand);
+      last = std::min(height.divide(lowest + 1), lastBand);
     } else {
       const int bottom = std::min(lowest, int(s.viewHeight));
       if (top >= bottom) continue;
-      first = top / height;
-      last = (bottom - 1) / height;
+      first = height.divide(top);
+      last = height.divide(bottom - 1);
     }
     for (int b = first; b <= last; ++b) {
       s.bandFaces[std::size_t(b) * kBandFaceCapacity + counts[b]++] = uint32_t(f);
