@@ -623,15 +623,6 @@ Lanes<D> groupSteps(__m128i step) {
   return step4;
 }
 
-template <class D>
-const Values<D>& stepValues(const Values<D>& step) {
-  return step;
-}
-template <class D>
-Values<D> stepValues(__m128i step) {
-  return valuesOf<D>(step);
-}
-
 // Groups of four from the left end, then the 1 to 3 pixels left over. Lane
 // k of a group holds start + (4g + k) * step, which is the per-pixel value:
 // the grouping cannot be seen in fixed point. The pixels left over go as
@@ -679,7 +670,7 @@ void groupedPixels(const D& d, const Row& start, const Row& step, uint32_t* fram
   }
   Values<D> tail;
   for (std::size_t i = 0; i < kAttributeCount<D>; ++i) tail[i] = _mm_cvtsi128_si32(lanes[i]);
-  singlePixels(d, tail, stepValues<D>(step), frame, depth, x, xR);
+  singlePixels(d, tail, valuesOf<D>(step), frame, depth, x, xR);
 }
 
 // Single precision: lane k starts at start + k * step and every group adds
