@@ -69,6 +69,9 @@ void formatReal(float value, std::string& out);
 // The writers export TransformedVertices (the last frame's positions) and
 // Faces, for the current counts.
 std::string composeAscText(const Scene& scene);
+// Both writers refuse a mesh with a coordinate that is not finite: no reader
+// would take the file back.
+bool exportIsFinite(const Scene& scene);
 WriteResult writeAscModel(const Scene& scene, const std::string& path = "object.asc");
 std::vector<uint8_t> compose3dsFile(const Scene& scene);
 WriteResult write3dsModel(const Scene& scene, const std::string& path = "object.3ds");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "modelio/modelio.h"
+#include "scene/prepare.h"
 
 namespace orlesk {
 
@@ -190,6 +191,8 @@ ReadResult read3dsModel(Scene& scene, std::span<const uint8_t> image) {
   }
   // Lights and cameras alone, or empty lists, show nothing at all.
   if (mesh.faces.empty()) return {false, "the 3DS file gives no face"};
+  if (!fitStaysFinite(mesh.vertices.data(), mesh.vertices.size()))
+    return {false, "the 3DS file's coordinates lie too far apart or too close together to fit"};
 
   std::copy(mesh.vertices.begin(), mesh.vertices.end(), scene.Vertices.begin());
   std::copy(mesh.faces.begin(), mesh.faces.end(), scene.Faces.begin());

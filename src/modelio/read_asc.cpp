@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "modelio/modelio.h"
+#include "scene/prepare.h"
 
 namespace orlesk {
 
@@ -164,6 +165,9 @@ ReadResult readAscModel(Scene& scene, std::span<const uint8_t> image) {
                       " has a coordinate too large for a float");
     }
   }
+
+  if (!fitStaysFinite(vertices.data(), vertices.size()))
+    return refuse("the coordinates lie too far apart or too close together to fit");
 
   std::vector<Face> faces(faceCount);
   heading = text.find("Face", at + 1);

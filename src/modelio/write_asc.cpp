@@ -103,7 +103,17 @@ std::string composeAscText(const Scene& scene) {
   return text;
 }
 
+bool exportIsFinite(const Scene& scene) {
+  for (std::size_t i = 0; i < scene.vertexCount; ++i) {
+    const Vertex& v = scene.TransformedVertices[i];
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return false;
+  }
+  return true;
+}
+
 WriteResult writeAscModel(const Scene& scene, const std::string& path) {
+  if (!exportIsFinite(scene))
+    return {false, "cannot write " + path + ": the mesh holds a coordinate that is not finite"};
   const std::string text = composeAscText(scene);
   return writeWholeFile(
       path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));

@@ -1,6 +1,8 @@
 #include "scene/prepare.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "scene/transform.h"
 
@@ -31,6 +33,14 @@ void fitToUnit(Vertex* vertices, std::size_t count) {
     vertices[i].y *= factor;
     vertices[i].z *= factor;
   }
+}
+
+bool fitStaysFinite(const Vertex* vertices, std::size_t count) {
+  std::vector<Vertex> fitted(vertices, vertices + count);
+  fitToUnit(fitted.data(), count);
+  return std::all_of(fitted.begin(), fitted.end(), [](const Vertex& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+  });
 }
 
 void computeFaceNormals(Scene& scene) {

@@ -10,6 +10,9 @@ namespace orlesk {
 
 // Centres the bounding box on the origin and scales its largest half-extent to 1.
 void fitToUnit(Vertex* vertices, std::size_t count);
+// Whether fitToUnit leaves every coordinate finite: finite coordinates can
+// still overflow the centre's sum or the scale of a subnormal extent.
+bool fitStaysFinite(const Vertex* vertices, std::size_t count);
 void computeFaceNormals(Scene& scene);
 void computeVertexNormals(Scene& scene);
 

@@ -131,6 +131,10 @@ struct Scene {
   float zoom = 0.0f;
   static constexpr float zoomInFactor = 1.2f;
   static constexpr float zoomOutFactor = 0.8f;
+  // Zoom keys stop at these: within them every projected coordinate and its
+  // products stay finite, and the opposite key always leads back.
+  static constexpr float zoomMax = 1e12f;
+  static constexpr float zoomMin = 1e-12f;
   uint16_t screenWidth = 0;
   uint16_t viewHeight = 0;
   uint32_t screenCentreX = 0;

@@ -202,11 +202,11 @@ void App::windowProcedure(const Message& m) {
           break;
         case vk::F3:
         case vk::Add:
-          s.zoom *= Scene::zoomInFactor;
+          if (s.zoom * Scene::zoomInFactor <= Scene::zoomMax) s.zoom *= Scene::zoomInFactor;
           break;
         case vk::F4:
         case vk::Subtract:
-          s.zoom *= Scene::zoomOutFactor;
+          if (s.zoom * Scene::zoomOutFactor >= Scene::zoomMin) s.zoom *= Scene::zoomOutFactor;
           break;
         case vk::F5:
           s.texCoordKind = uint8_t((s.texCoordKind + 1) % 4);

@@ -11,17 +11,42 @@ namespace orlesk::shell {
 
 HeadlessPlatform::HeadlessPlatform(std::vector<ScriptLine> lines) : lines_(std::move(lines)) {}
 
+void HeadlessPlatform::readLinesOf(std::vector<uint8_t> text) {
+  text_ = std::move(text);
+  reader_.emplace(std::string_view(reinterpret_cast<const char*>(text_.data()), text_.size()));
+  peeked_.reset();
+}
+
+const ScriptLine* HeadlessPlatform::peek() {
+  if (!reader_) return next_ < lines_.size() ? &lines_[next_] : nullptr;
+  if (!peeked_) {
+    ScriptLine line;
+    std::string error;  // the script was checked before the run
+    if (reader_->next(line, error)) peeked_ = std::move(line);
+  }
+  return peeked_ ? &*peeked_ : nullptr;
+}
+
+void HeadlessPlatform::advance() {
+  if (reader_)
+    peeked_.reset();
+  else
+    ++next_;
+}
+
 void HeadlessPlatform::takeLeadingDialogs() {
-  while (next_ < lines_.size() && lines_[next_].kind == ScriptLine::Kind::Dialog)
-    dialogs_.push_back(lines_[next_++].answer);
+  for (const ScriptLine* line; (line = peek()) && line->kind == ScriptLine::Kind::Dialog;) {
+    dialogs_.push_back(line->answer);
+    advance();
+  }
 }
 
 std::optional<int> HeadlessPlatform::betweenFrames(App& app) {
   if (framesLeft_ > 0) return std::nullopt;
-  while (next_ < lines_.size()) {
-    const ScriptLine& line = lines_[next_];
-    if (line.kind == ScriptLine::Kind::Message) break;
-    ++next_;
+  while (const ScriptLine* next = peek()) {
+    if (next->kind == ScriptLine::Kind::Message) break;
+    const ScriptLine line = *next;
+    advance();
     if (line.kind == ScriptLine::Kind::Frames) {
       framesLeft_ = line.frames;
       if (framesLeft_ > 0) break;
@@ -37,8 +62,10 @@ Take HeadlessPlatform::takeMessage(Message& out) {
     --framesLeft_;
     return Take::None;
   }
-  if (next_ >= lines_.size()) return Take::EndOfInput;
-  out = lines_[next_++].message;
+  const ScriptLine* next = peek();
+  if (!next) return Take::EndOfInput;
+  out = next->message;
+  advance();
   return Take::Message;
 }
 

@@ -2,6 +2,7 @@
 // messages replayed from a script and the picture kept in memory.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -16,6 +17,9 @@ namespace orlesk::shell {
 class HeadlessPlatform : public Platform {
  public:
   explicit HeadlessPlatform(std::vector<ScriptLine> lines);
+  // Takes the lines from a script's text, which checkScript passed, one at a
+  // time as they run: the script costs little more than its own bytes.
+  void readLinesOf(std::vector<uint8_t> text);
 
   // Dialog lines that open the script answer the start-up dialog.
   void takeLeadingDialogs();
@@ -30,9 +34,15 @@ class HeadlessPlatform : public Platform {
 
  private:
   bool act(App& app, const ScriptLine& line);
+  // The next line without taking it, or none at the end.
+  const ScriptLine* peek();
+  void advance();
 
   std::vector<ScriptLine> lines_;
   std::size_t next_ = 0;
+  std::vector<uint8_t> text_;
+  std::optional<ScriptReader> reader_;
+  std::optional<ScriptLine> peeked_;
   long framesLeft_ = 0;
   std::deque<std::optional<std::string>> dialogs_;
 };

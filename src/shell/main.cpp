@@ -2,22 +2,16 @@
 // runner) shows one mesh turning about an axis, drawn by the program's own
 // rasterizers.
 
-#include <CLI/CLI.hpp>
-#include <cerrno>
-#include <charconv>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <optional>
-#include <sstream>
 
 #include "modelio/modelio.h"
 #include "shell/app.h"
 #include "shell/bench.h"
 #include "shell/headless.h"
-#include "shell/key_help.h"
 #include "shell/label.h"
+#include "shell/options.h"
 #include "shell/script.h"
 #include "shell/sdl_window.h"
 #include "shell/sheet.h"
@@ -27,64 +21,16 @@ namespace {
 
 using namespace orlesk::shell;
 
-constexpr int kMinWidth = 640, kMinHeight = 480, kMaxSide = 16384;
-
-// A side too large for an int reads as the largest (or smallest) int, so
-// that it is refused for its size rather than for its form.
-bool readSide(std::istream& in, int& side) {
-  in >> side;
-  if (in.fail() && (side == INT_MAX || side == INT_MIN)) in.clear();
-  return bool(in);
-}
-
-bool parseScreen(const std::string& text, int& w, int& h) {
-  char x = 0, extra = 0;
-  std::istringstream in(text);
-  return readSide(in, w) && (in >> x) && readSide(in, h) && (x == 'x' || x == 'X') &&
-         !(in >> extra);
-}
-
 // A script is read as a model file is: only a regular file, never more than
 // this, and without blocking (standard input ends when its writer says so).
 constexpr std::size_t kMaxScriptBytes = std::size_t(64) << 20;
-constexpr long kMaxBenchFrames = 1000000;
-constexpr int kMaxThreads = 256;
-
-bool readScript(const std::string& path, std::string& text, std::string& error) {
-  std::vector<uint8_t> bytes;
+bool readScript(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
   const orlesk::ReadResult read = path == "-" ? orlesk::readStandardInput(bytes, kMaxScriptBytes)
                                               : orlesk::readWholeFile(path, bytes, kMaxScriptBytes);
   if (!read.ok) {
     error = read.error;
     return false;
   }
-  text.assign(bytes.begin(), bytes.end());
-  return true;
-}
-
-// The forms the option has always taken: decimal, 0x hex or 0 octal, signed.
-bool parseWhole(const std::string& text, long& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(text.c_str(), &end, 0);
-  if (end != text.c_str() + text.size() || errno == ERANGE) return false;
-  value = long(v);
-  return true;
-}
-
-bool parseFrames(const std::string& text, long& frames) {
-  long value = 0;
-  if (!parseWhole(text, value) || value < 1 || value > kMaxBenchFrames) return false;
-  frames = value;
-  return true;
-}
-
-// A whole number of threads from 1 to kMaxThreads, in the forms --frames takes.
-bool parseThreads(const std::string& text, int& threads) {
-  long value = 0;
-  if (!parseWhole(text, value) || value < 1 || value > kMaxThreads) return false;
-  threads = int(value);
   return true;
 }
 
@@ -119,18 +65,21 @@ int runWindow(StartOptions start, bool screenGiven) {
 }
 
 int runHeadless(const StartOptions& start, const std::string& scriptPath) {
-  std::string text, error;
+  std::vector<uint8_t> text;
+  std::string error;
   if (!readScript(scriptPath, text, error)) {
     std::fprintf(stderr, "orlesk: cannot read the script '%s': %s\n", scriptPath.c_str(),
                  error.c_str());
     return 2;
   }
-  auto lines = parseScript(text, error);
-  if (!lines) {
-    std::fprintf(stderr, "orlesk: script %s\n", error.c_str());
+  // Checked whole first, so that a bad line refuses the run before it starts.
+  if (auto bad =
+          checkScript(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()))) {
+    std::fprintf(stderr, "orlesk: script %s\n", bad->c_str());
     return 2;
   }
-  HeadlessPlatform platform(std::move(*lines));
+  HeadlessPlatform platform({});
+  platform.readLinesOf(std::move(text));
   platform.takeLeadingDialogs();
   LabelRenderer label;
   openLabel(label);
@@ -144,138 +93,20 @@ int runHeadless(const StartOptions& start, const std::string& scriptPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App cli{"orlesk: a software 3D rendering test bench", "orlesk"};
-  std::string screen, scriptPath, modes, model, sheet;
-  std::string seed, framesText;
-  std::string threadsText;
-  long frames = 200;
-  bool headless = false, bench = false, csv = false;
-  cli.set_version_flag("--version", std::string("orlesk ") + ORLESK_VERSION);
-  cli.footer(kKeyHelp);
-  cli.add_option("--screen", screen, "Screen size WxH (at least 640x480)");
-  cli.add_option("--seed", seed, "Every time-stamp read yields N, N+1, ... (mod 65536)");
-  cli.add_flag("--headless", headless, "Run without a display, replaying a script");
-  cli.add_option("--script", scriptPath, "The headless script, or - for standard input");
-  cli.add_flag("--bench", bench, "Time whole frames of each mode headless");
-  cli.add_option("--frames", framesText, "Frames per mode for --bench (1 to 1000000)");
-  cli.add_option("--modes", modes, "Comma-separated modes for --bench (default: all that draw)");
-  cli.add_flag("--csv", csv, "Print the --bench results as a table");
-  cli.add_option("--threads", threadsText,
-                 "Threads that draw the frames (1 to 256; default: all cores)");
-  cli.add_option("--sheet", sheet, "Write a PNG of all fourteen modes at one angle, headless");
-  cli.add_option("MODEL", model, "A 3DS or ASC model file (default: ask)");
+  Options options;
+  if (auto code = parseOptions(argc, argv, options)) return *code;
   try {
-    cli.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    const int code = cli.exit(e);
-    return code == 0 ? 0 : 2;
-  }
-
-  StartOptions start;
-  const bool screenGiven = !screen.empty();
-  if (screenGiven) {
-    if (!parseScreen(screen, start.screenWidth, start.screenHeight)) {
-      std::fprintf(stderr, "orlesk: --screen takes WIDTHxHEIGHT, not '%s'\n", screen.c_str());
-      return 2;
+    switch (options.run) {
+      case Options::Run::Sheet:
+        return runSheet(options.sheet);
+      case Options::Run::Bench:
+        return runBench(options.bench);
+      case Options::Run::Headless:
+        return runHeadless(options.start, options.scriptPath);
+      case Options::Run::Window:
+        break;
     }
-    if (start.screenWidth < kMinWidth || start.screenHeight < kMinHeight) {
-      std::fprintf(stderr, "orlesk: a screen of %s is refused: the smallest is %dx%d\n",
-                   screen.c_str(), kMinWidth, kMinHeight);
-      return 2;
-    }
-    if (start.screenWidth > kMaxSide || start.screenHeight > kMaxSide) {
-      std::fprintf(stderr, "orlesk: a screen of %s is refused: the largest side is %d\n",
-                   screen.c_str(), kMaxSide);
-      return 2;
-    }
-  }
-  if (cli.count("--seed")) {
-    // Only the low 16 bits matter: the counter reads wrap at 65536.
-    uint64_t value = 0;
-    const char* end = seed.data() + seed.size();
-    const auto [stop, problem] = std::from_chars(seed.data(), end, value);
-    if (seed.empty() || problem != std::errc() || stop != end) {
-      std::fprintf(stderr,
-                   "orlesk: --seed: '%s' is not a whole number from 0 to 18446744073709551615\n",
-                   seed.c_str());
-      return 2;
-    }
-    start.seed = uint16_t(value % 65536);
-  }
-  // Each of these is a whole run of its own: one at a time.
-  if (int(!sheet.empty()) + int(bench) + int(headless) > 1) {
-    std::fprintf(stderr,
-                 "orlesk: --sheet, --bench and --headless are refused together: "
-                 "choose one\n");
-    return 2;
-  }
-  // The options of --bench mean nothing elsewhere: refused, not ignored.
-  if (!bench) {
-    if (cli.count("--frames")) {
-      std::fprintf(stderr, "orlesk: --frames '%s' is refused: it counts the frames of --bench%s\n",
-                   framesText.c_str(),
-                   headless ? ", and a --headless run takes its frames from the script" : "");
-      return 2;
-    }
-    for (const char* option : {"--modes", "--csv"}) {
-      if (cli.count(option)) {
-        std::fprintf(stderr, "orlesk: %s is refused: it goes with --bench\n", option);
-        return 2;
-      }
-    }
-  }
-  if (cli.count("--frames")) {
-    if (!parseFrames(framesText, frames)) {
-      std::fprintf(stderr, "orlesk: --frames: '%s' is not a whole number from 1 to %ld\n",
-                   framesText.c_str(), kMaxBenchFrames);
-      return 2;
-    }
-  }
-  if (cli.count("--threads") && !parseThreads(threadsText, start.threads)) {
-    std::fprintf(stderr, "orlesk: --threads: '%s' is not a whole number from 1 to %d\n",
-                 threadsText.c_str(), kMaxThreads);
-    return 2;
-  }
-  if (!model.empty()) start.modelPath = model;
-
-  try {
-    if (!sheet.empty()) {
-      if (!start.modelPath) {
-        std::fprintf(stderr, "orlesk: --sheet needs a MODEL\n");
-        return 2;
-      }
-      return runSheet({start, sheet});
-    }
-    if (bench) {
-      BenchOptions options;
-      options.start = start;
-      options.frames = frames;
-      options.csv = csv;
-      std::istringstream list(modes);
-      for (std::string item; std::getline(list, item, ',');) {
-        int mode = -1;
-        std::istringstream one(item);
-        char extra = 0;
-        if (!(one >> mode) || (one >> extra) || mode < 0 || mode > 13) {
-          std::fprintf(stderr, "orlesk: --modes takes numbers 0 to 13, not '%s'\n", item.c_str());
-          return 2;
-        }
-        options.modes.push_back(mode);
-      }
-      if (!start.modelPath) {
-        std::fprintf(stderr, "orlesk: --bench needs a MODEL\n");
-        return 2;
-      }
-      return runBench(options);
-    }
-    if (headless) {
-      if (scriptPath.empty()) {
-        std::fprintf(stderr, "orlesk: --headless needs --script FILE or --script -\n");
-        return 2;
-      }
-      return runHeadless(start, scriptPath);
-    }
-    return runWindow(start, screenGiven);
+    return runWindow(options.start, options.screenGiven);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "Startup failed.\n");
     return 1;

@@ -1,8 +1,8 @@
 #include "shell/script.h"
 
+#include <algorithm>
 #include <charconv>
-#include <limits>
-#include <sstream>
+#include <string_view>
 
 #include "shell/input_mapping.h"
 
@@ -14,10 +14,28 @@ const char* const kDumpNames[] = {
     "framebuffer", "depthbuffer", "lightmap",      "envmap",      "texture", "bumpmap",  "panel",
     "vertices",    "transformed", "vertexnormals", "facenormals", "faces",   "texcoords"};
 
-std::vector<std::string> words(const std::string& line) {
-  std::vector<std::string> out;
-  std::istringstream in(line);
-  for (std::string w; in >> w;) out.push_back(w);
+// What the word split takes for space: every such byte separates words and
+// a line of nothing else is blank.
+constexpr const char* kSpace = " \t\n\v\f\r";
+
+// No line needs more than its first five words; past them only the count
+// matters, so a long line costs no copies of its words.
+struct Words {
+  static constexpr std::size_t kKept = 5;
+  std::string kept[kKept];
+  std::size_t count = 0;
+  std::size_t size() const { return count; }
+  const std::string& operator[](std::size_t i) const { return kept[i]; }
+};
+
+Words words(std::string_view line) {
+  Words out;
+  for (std::size_t pos = line.find_first_not_of(kSpace); pos != std::string_view::npos;) {
+    const std::size_t end = std::min(line.find_first_of(kSpace, pos), line.size());
+    if (out.count < Words::kKept) out.kept[out.count] = line.substr(pos, end - pos);
+    ++out.count;
+    pos = line.find_first_not_of(kSpace, end);
+  }
   return out;
 }
 
@@ -29,20 +47,20 @@ bool parseNumber(const std::string& text, T& value) {
 }
 
 // The rest of the line after the first `skip` words, for paths with spaces.
-std::string restAfter(const std::string& line, int skip) {
+std::string restAfter(std::string_view line, int skip) {
   std::size_t pos = 0;
   for (int i = 0; i < skip; ++i) {
-    pos = line.find_first_not_of(" \t", pos);
-    pos = line.find_first_of(" \t", pos);
+    pos = line.find_first_not_of(kSpace, pos);
+    pos = line.find_first_of(kSpace, pos);
   }
-  pos = line.find_first_not_of(" \t", pos);
-  if (pos == std::string::npos) return {};
-  const std::size_t last = line.find_last_not_of(" \t\r");
-  return line.substr(pos, last - pos + 1);
+  pos = line.find_first_not_of(kSpace, pos);
+  if (pos == std::string_view::npos) return {};
+  const std::size_t last = line.find_last_not_of(kSpace);
+  return std::string(line.substr(pos, last - pos + 1));
 }
 
-std::optional<std::string> parseLine(const std::string& line, ScriptLine& out) {
-  const std::vector<std::string> w = words(line);
+std::optional<std::string> parseLine(std::string_view line, ScriptLine& out) {
+  const Words w = words(line);
   const std::string& verb = w[0];
   auto wantWords = [&](std::size_t n) -> std::optional<std::string> {
     if (w.size() != n) return "'" + verb + "' takes " + std::to_string(n - 1) + " argument(s)";
@@ -88,9 +106,10 @@ std::optional<std::string> parseLine(const std::string& line, ScriptLine& out) {
   }
   if (verb == "frames") {
     if (auto e = wantWords(2)) return e;
-    if (!parseNumber(w[1], out.frames) || out.frames < 0)
-      return "'frames' takes a whole number from 0 to " +
-             std::to_string(std::numeric_limits<long>::max()) + ", not '" + w[1] + "'";
+    // A bound keeps a slip of the keyboard from running for days.
+    if (!parseNumber(w[1], out.frames) || out.frames < 0 || out.frames > kMaxScriptFrames)
+      return "'frames' takes a whole number from 0 to " + std::to_string(kMaxScriptFrames) +
+             ", not '" + w[1] + "'";
     out.kind = ScriptLine::Kind::Frames;
     return std::nullopt;
   }
@@ -126,27 +145,55 @@ bool isDumpName(const std::string& name) {
   return false;
 }
 
+ScriptReader::ScriptReader(std::string_view text) : text_(text) {
+  // A byte-order mark is taken as the model readers take it: as nothing.
+  if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+}
+
+bool ScriptReader::next(ScriptLine& out, std::string& error) {
+  while (pos_ < text_.size()) {
+    // A line ends at LF, CR LF or a lone CR.
+    std::size_t end = text_.find_first_of("\r\n", pos_);
+    if (end == std::string_view::npos) end = text_.size();
+    std::string_view line = text_.substr(pos_, end - pos_);
+    pos_ = end;
+    if (pos_ < text_.size() && text_[pos_++] == '\r' && pos_ < text_.size() && text_[pos_] == '\n')
+      ++pos_;
+    ++number_;
+    // A NUL would cut a file name short where the system reads it.
+    if (line.find('\0') != std::string_view::npos) {
+      error = "line " + std::to_string(number_) + ": holds a NUL byte";
+      return false;
+    }
+    if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    if (line.find_first_not_of(kSpace) == std::string_view::npos) continue;
+    out = ScriptLine{};
+    out.lineNumber = number_;
+    if (auto e = parseLine(line, out)) {
+      error = "line " + std::to_string(number_) + ": " + *e;
+      return false;
+    }
+    return true;
+  }
+  error.clear();
+  return false;
+}
+
+std::optional<std::string> checkScript(std::string_view text) {
+  ScriptReader reader(text);
+  ScriptLine line;
+  std::string error;
+  while (reader.next(line, error)) {
+  }
+  if (!error.empty()) return error;
+  return std::nullopt;
+}
+
 std::optional<std::vector<ScriptLine>> parseScript(const std::string& text, std::string& error) {
   std::vector<ScriptLine> lines;
-  std::istringstream in(text);
-  int number = 0;
-  for (std::string line; std::getline(in, line);) {
-    ++number;
-    // A NUL would cut a file name short where the system reads it.
-    if (line.find('\0') != std::string::npos) {
-      error = "line " + std::to_string(number) + ": holds a NUL byte";
-      return std::nullopt;
-    }
-    if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    ScriptLine parsed;
-    parsed.lineNumber = number;
-    if (auto e = parseLine(line, parsed)) {
-      error = "line " + std::to_string(number) + ": " + *e;
-      return std::nullopt;
-    }
-    lines.push_back(std::move(parsed));
-  }
+  ScriptReader reader(text);
+  for (ScriptLine line; reader.next(line, error);) lines.push_back(std::move(line));
+  if (!error.empty()) return std::nullopt;
   return lines;
 }
 

@@ -1,0 +1,58 @@
+// Random script text through the parser, and what it parses to through the
+// runner: a small scene on the smallest screen, every command it names, with
+// every output sent to the scratch folder.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "shell/app.h"
+#include "shell/headless.h"
+#include "shell/label.h"
+#include "shell/script.h"
+
+namespace {
+
+using namespace orlesk::shell;
+
+// A name that stays in the scratch folder and spares the start model.
+std::string confined(const std::string& name) {
+  std::string out = "o";
+  for (char c : name) out += c == '/' ? '_' : c;
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  // The check that keeps nothing and the parse that keeps every line agree.
+  const auto bad = checkScript(text);
+  std::string error;
+  auto lines = parseScript(text, error);
+  if (bad.has_value() == lines.has_value() || (bad && *bad != error)) std::abort();
+  if (!lines) return 0;
+
+  // A run of a few frames per line, at most a few dozen lines.
+  if (lines->size() > 48) lines->resize(48);
+  for (ScriptLine& line : *lines) {
+    if (line.frames > 2) line.frames = 2;
+    if (!line.file.empty()) line.file = confined(line.file);
+    if (line.answer) *line.answer = confined(*line.answer);
+  }
+  StartOptions start;
+  start.screenWidth = 640;
+  start.screenHeight = 480;
+  start.seed = 7;
+  start.threads = 1;
+  start.modelPath = orlesk::fuzz::smallModel();
+  HeadlessPlatform platform(std::move(*lines));
+  platform.takeLeadingDialogs();
+  LabelRenderer label;  // no font: the label strip stays empty
+  App app(platform, label);
+  if (app.startUp(start)) std::abort();  // the start model always loads
+  app.run();
+  return 0;
+}
