@@ -1,5 +1,6 @@
 // What the fuzz targets share: a scratch folder of their own, made once and
-// made the working folder, so that every output of a run lands there.
+// made the working folder, so that every output of a run lands there (give
+// libFuzzer absolute paths for its corpora and artifacts).
 #pragma once
 
 #include <unistd.h>

@@ -3,20 +3,22 @@
 # the cores (FUZZ_JOBS processes in all, default: every core), in the
 # sanitizer build. New inputs that reach new code are merged, minimised, into
 # fuzz/corpus/<target>/; inputs that found a fault are kept under the output
-# folder (FUZZ_OUT) and listed, and the script then fails.
+# folder (FUZZ_OUT) and listed, and the script then fails. FUZZ_BUILD names
+# the build folder (default build-fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 minutes="${1:-10}"
 jobs="${FUZZ_JOBS:-$(nproc)}"
 out="${FUZZ_OUT:-/tmp/orlesk-fuzz-$(date +%Y%m%d-%H%M%S)}"
 root="$PWD"
+build="$(realpath -m "${FUZZ_BUILD:-build-fuzz}")"
 
-CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLESK_FUZZ=ON \
+CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLESK_FUZZ=ON \
   -DORLESK_TESTS=OFF -DORLESK_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j "$(nproc)" >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
 
 targets=()
-for t in build-fuzz/fuzz/*_fuzz; do targets+=("$(basename "$t")"); done
+for t in "$build"/fuzz/*_fuzz; do targets+=("$(basename "$t")"); done
 mkdir -p "$out"
 # Scratch outputs of the targets go to memory where there is some: the
 # runner syncs every file it writes.
@@ -30,10 +32,11 @@ for ((i = 0; i < jobs; ++i)); do
   mkdir -p "$out/$name/new" "$out/$name/artifacts" "$out/$name/seeds"
   cp -n "fuzz/corpus/$name"/* "$out/$name/seeds/" 2>/dev/null || true
   # Each process has a seed of its own; all add to one folder of new inputs.
-  (cd "$out/$name" && TMPDIR="$scratch" exec "$root/build-fuzz/fuzz/$name" \
+  # The paths are absolute: the targets work in a scratch folder.
+  (cd "$out/$name" && TMPDIR="$scratch" exec "$build/fuzz/$name" \
     -max_total_time=$((minutes * 60)) -timeout=10 -rss_limit_mb=2048 -close_fd_mask=3 \
     -seed=$((RANDOM * 32768 + RANDOM + i)) -print_final_stats=1 \
-    -artifact_prefix="$out/$name/artifacts/" new seeds >"$out/$name/log-$i" 2>&1) &
+    -artifact_prefix="$out/$name/artifacts/" "$out/$name/new" "$out/$name/seeds" >"$out/$name/log-$i" 2>&1) &
   pids+=($!)
 done
 echo "fuzzing ${#targets[@]} targets with $jobs processes for $minutes minutes; logs in $out"
@@ -50,8 +53,8 @@ for name in "${targets[@]}"; do
   printf '%-24s %16s %s\n' "$name" "$runs" "$findings"
   # Only what adds coverage to the corpus joins it.
   if [ -n "$(ls -A "$out/$name/new")" ]; then
-    TMPDIR="$scratch" "build-fuzz/fuzz/$name" -merge=1 -close_fd_mask=3 -timeout=10 \
-      -rss_limit_mb=2048 "fuzz/corpus/$name" "$out/$name/new" >"$out/$name/merge.log" 2>&1 || true
+    TMPDIR="$scratch" "$build/fuzz/$name" -merge=1 -close_fd_mask=3 -timeout=10 \
+      -rss_limit_mb=2048 "$root/fuzz/corpus/$name" "$out/$name/new" >"$out/$name/merge.log" 2>&1 || true
   fi
 done
 [ "$scratch" != "$out/scratch" ] && rm -rf "$scratch"
