@@ -72,9 +72,11 @@ struct Env {
 };
 
 // Runs the program in `cwd` with a bounded address space and a time limit;
-// after `signalAfter` seconds (when set) it is sent SIGTERM.
+// after `signalAfter` seconds (when set) it is sent `signalNumber`; a
+// non-zero `user` runs it as that user (and group).
 Outcome runProgram(const fs::path& cwd, const std::vector<std::string>& args,
-                   const std::vector<Env>& env = {}, double signalAfter = 0) {
+                   const std::vector<Env>& env = {}, double signalAfter = 0,
+                   int signalNumber = SIGTERM, uid_t user = 0) {
   // Standard error goes outside `cwd`, which may be full or read-only.
   const fs::path errPath =
       fs::temp_directory_path() / ("orlesk-bad-stderr-" + std::to_string(::getpid()));
@@ -87,6 +89,7 @@ Outcome runProgram(const fs::path& cwd, const std::vector<std::string>& args,
     if (out < 0 || err < 0) ::_exit(121);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    if (user != 0 && (::setgid(user) != 0 || ::setuid(user) != 0)) ::_exit(123);
     if (!kAddressSanitizer) {
       const rlimit limit{kAddressSpace, kAddressSpace};
       ::setrlimit(RLIMIT_AS, &limit);
@@ -110,7 +113,7 @@ Outcome runProgram(const fs::path& cwd, const std::vector<std::string>& args,
     o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (done == pid) break;
     if (signalAfter > 0 && !signalled && o.seconds >= signalAfter) {
-      ::kill(pid, SIGTERM);
+      ::kill(pid, signalNumber);
       signalled = true;
     }
     if (o.seconds > 3 * kMaxSeconds) ::kill(pid, SIGKILL);
@@ -226,8 +229,19 @@ struct Case {
   std::vector<const char*> messages;
 };
 
+// `unit` over and over, to `bytes` bytes at most.
+std::string repeated(const std::string& unit, std::size_t bytes) {
+  std::string out;
+  out.reserve(bytes);
+  while (out.size() + unit.size() <= bytes) out += unit;
+  return out;
+}
+
 TEST_F(BadInput, RefusedWithTheRightCodeAndMessageInLittleTimeAndMemory) {
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+  // Finite, but the fit overflows: the centre's sum, or one over the extent.
+  writeFile(dir / "far.3ds", model3ds({3.0e38f, 0, 0, 3.3e38f, 1, 0, 3.1e38f, 0, 1}, {0, 1, 2}));
+  writeFile(dir / "tiny.3ds", model3ds({0, 0, 0, 1.4e-45f, 0, 0, 0, 1.4e-45f, 0}, {0, 1, 2}));
   fs::create_directory(dir / "folder");
   // Sparse: nothing of them is stored, and nothing must be read.
   writeFile(dir / "huge.3ds", "");
@@ -362,7 +376,73 @@ TEST_F(BadInput, RefusedWithTheRightCodeAndMessageInLittleTimeAndMemory) {
        "",
        0,
        {}},
-      {"hex --frames", "--bench --frames 0x2 --modes 1 cube.3ds", "", 0, {}},
+      // Numbers are decimal: no hex, and a leading zero is no octal.
+      {"hex --frames", "--bench --frames 0x2 --modes 1 cube.3ds", "", 2, {"'0x2'", framesRange}},
+      {"--threads 010", "--headless --threads 010 --script script cube.3ds", "state s\n", 0, {}},
+      {"--threads 08", "--headless --threads 08 --script script cube.3ds", "state s\n", 0, {}},
+      {"empty --sheet", "--sheet '' cube.3ds", "", 2, {"--sheet takes the name of the PNG"}},
+      {"a line of a vertical tab",
+       "--headless --script script cube.3ds",
+       "frames 1\n\v\nstate s\n",
+       0,
+       {}},
+      {"a line of a form feed",
+       "--headless --script script cube.3ds",
+       "frames 1\n\f \nstate s\n",
+       0,
+       {}},
+      {"CR-only line ends",
+       "--headless --script script cube.3ds",
+       "frames 1\rkey Space\rstate s\r",
+       0,
+       {}},
+      {"byte-order mark",
+       "--headless --script script cube.3ds",
+       "\xEF\xBB\xBF"
+       "frames 1\nstate s\n",
+       0,
+       {}},
+      {"frames past the bound",
+       "--headless --script script cube.3ds",
+       "frames 1000000001\n",
+       2,
+       {"line 1: 'frames' takes a whole number from 0 to 1000000000, not '1000000001'"}},
+      {"coordinates too far apart",
+       "--headless --script script far.3ds",
+       "state s\n",
+       1,
+       {"too far apart or too close together"}},
+      {"coordinates too close together",
+       "--headless --script script tiny.3ds",
+       "state s\n",
+       1,
+       {"too far apart or too close together"}},
+      {"a kernel file as the model",
+       "--headless --script script /proc/kmsg",
+       "",
+       1,
+       {"/proc/kmsg is a file of the kernel that reports no size"}},
+      {"a kernel file as the script",
+       "--headless --script /proc/kmsg cube.3ds",
+       "",
+       2,
+       {"/proc/kmsg is a file of the kernel"}},
+      {"a kernel file as the RAW",
+       "--headless --script script cube.3ds",
+       "dialog /proc/kmsg\nkey X\nstate s\n",
+       0,
+       {"/proc/kmsg is a file of the kernel"}},
+      // A script costs about its own size, however its lines are made.
+      {"60 MiB of frames 0",
+       "--headless --script script cube.3ds",
+       repeated("frames 0\n", 60 << 20),
+       0,
+       {}},
+      {"a line of 30 million words",
+       "--headless --script script cube.3ds",
+       "close" + repeated(" a", 60 << 20) + "\n",
+       2,
+       {"line 1: 'close' takes 0 argument(s)"}},
   };
   for (const Case& c : cases) {
     fs::remove(dir / "s");
@@ -496,6 +576,91 @@ TEST_F(BadInput, FailedOutputsLeaveTheOldFilesAlone) {
     EXPECT_EQ(readFile(dir / "after").rfind("RenderMode 2\n", 0), 0u) << "the run went on";
     EXPECT_EQ(snapshot(p.at), before) << p.at;
   }
+}
+
+// A file the user may not write is not replaced through the folder, and a
+// folder that cannot be written is named.
+TEST_F(BadInput, ReadOnlyTargetsAndFoldersAreRefused) {
+  // Root may write anything: the run is then another user's.
+  const uid_t user = ::geteuid() == 0 ? 65534 : 0;
+  const fs::path work = dir / "work";
+  fs::create_directories(work / "shut");
+  writeFile(work / "kept.txt", "kept");
+  writeFile(work / "shut" / "open.txt", "open");
+  fs::permissions(work / "kept.txt", fs::perms(0444));
+  fs::permissions(work / "shut" / "open.txt", fs::perms(0666));
+  fs::permissions(work / "shut", fs::perms(0555));
+  fs::permissions(work, fs::perms(0777));
+  fs::permissions(dir / "cube.3ds", fs::perms(0644));
+  const struct {
+    const char* line;
+    const char* message;
+  } cases[] = {
+      {"state kept.txt", "cannot write kept.txt: kept.txt is read-only"},
+      {"screenshot kept.txt", "cannot write kept.txt: kept.txt is read-only"},
+      {"dump faces kept.txt", "cannot write kept.txt: kept.txt is read-only"},
+      {"state shut/open.txt",
+       "cannot write shut/open.txt: Permission denied to make a file in the folder shut"},
+  };
+  for (const auto& c : cases) {
+    writeFile(dir / "script", std::string(c.line) + "\n");
+    fs::permissions(dir / "script", fs::perms(0644));
+    const Outcome o = runProgram(work,
+                                 {"--headless", "--screen", "640x480", "--script",
+                                  (dir / "script").string(), (dir / "cube.3ds").string()},
+                                 {}, 0, SIGTERM, user);
+    EXPECT_EQ(o.code, 1) << c.line << "\n" << o.err;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << c.line << ": " << o.err;
+    EXPECT_EQ(readFile(work / "kept.txt"), "kept");
+    EXPECT_EQ(readFile(work / "shut" / "open.txt"), "open");
+  }
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(work)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left.size(), 2u) << "a temporary file stayed";
+  fs::permissions(work / "shut", fs::perms(0755));
+}
+
+// A run killed while writing leaves no temporary file behind the next run
+// in that folder, and the old target stays whole; SIGTERM and SIGINT wait
+// until the temporary file is gone.
+TEST_F(BadInput, NothingLeftBehindByAKillDuringAWrite) {
+  const std::string old = "old target";
+  auto temporaries = [&] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(dir))
+      n += e.path().filename().string().rfind(".orlesk-", 0) == 0;
+    return n;
+  };
+  // 4096 x 4096: a frame buffer of 64 MiB, a screenshot of some megabytes.
+  std::string script;
+  for (int i = 0; i < 20; ++i) script += "dump framebuffer big.bin\nscreenshot big.png\n";
+  writeFile(dir / "script", script);
+  int leftByKill = 0;
+  for (const int signal : {SIGKILL, SIGTERM, SIGINT}) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      writeFile(dir / "big.bin", old);
+      writeFile(dir / "big.png", old);
+      const Outcome o =
+          runProgram(dir, {"--headless", "--screen", "4096x4096", "--script", "script", "cube.3ds"},
+                     {}, 0.6 + 0.35 * attempt, signal);
+      EXPECT_EQ(o.signal, signal) << o.err;
+      if (signal == SIGKILL) {
+        leftByKill += temporaries();
+        writeFile(dir / "script2", "state s\n");
+        ASSERT_EQ(runProgram(dir, {"--headless", "--script", "script2", "cube.3ds"}).code, 0);
+      }
+      EXPECT_EQ(temporaries(), 0) << "after signal " << signal;
+      for (const char* name : {"big.bin", "big.png"}) {
+        const std::string now = readFile(dir / name);
+        const bool whole =
+            now == old || (name[4] == 'b' ? now.size() == std::size_t(4096) * 4096 * 4
+                                          : now.rfind("\x89PNG", 0) == 0);
+        EXPECT_TRUE(whole) << name << " after signal " << signal;
+      }
+    }
+  }
+  // Without a kill that came during a write the test would show nothing.
+  EXPECT_GT(leftByKill, 0);
 }
 
 // A display server that takes the connection and never answers: the window

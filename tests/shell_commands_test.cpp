@@ -1,6 +1,8 @@
 // The window procedure's commands, driven through the real start-up.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "scene/texture_scroll.h"
 #include "shell_test_app.h"
 
@@ -33,6 +35,33 @@ TEST_F(Commands, SettingsCycleAndWrap) {
   EXPECT_NE(s().zoom, zoom);
   key(vk::Up);  // taken, does nothing
   EXPECT_EQ(s().RenderMode, 1);
+}
+
+// However long a zoom key is held, the zoom stays finite and non-zero, every
+// mode draws finite positions, and the other key always leads back.
+TEST_F(Commands, ZoomStopsAtBothEndsAndComesBack) {
+  const float start = s().zoom;
+  auto framesFinite = [&] {
+    for (int mode = 0; mode < 14; ++mode) {
+      s().RenderMode = uint8_t(mode);
+      app.frame();
+      for (std::size_t i = 0; i < s().vertexCount; ++i) {
+        const Vector& v = s().TransformedVertices[i];
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return false;
+      }
+    }
+    return true;
+  };
+  for (int i = 0; i < 600; ++i) key(vk::F3);
+  EXPECT_LE(s().zoom, Scene::zoomMax);
+  EXPECT_GT(s().zoom * Scene::zoomInFactor, Scene::zoomMax);
+  EXPECT_TRUE(framesFinite());
+  for (int i = 0; i < 1200; ++i) key(vk::F4);
+  EXPECT_GE(s().zoom, Scene::zoomMin);
+  EXPECT_LT(s().zoom * Scene::zoomOutFactor, Scene::zoomMin);
+  EXPECT_TRUE(framesFinite());
+  for (int i = 0; i < 200; ++i) key(vk::Add);
+  EXPECT_GT(s().zoom, start);
 }
 
 TEST_F(Commands, F2CyclesTheSixSourcesAndReparsesTheFile) {

@@ -107,6 +107,34 @@ TEST_F(ShellFileDialog, AnswersThatCountAsCancel) {
   }
 }
 
+// Failures say why; a FIFO is handed on so that its reader refuses it by name.
+TEST_F(ShellFileDialog, FailuresAndSpecialFilesAreNoCancel) {
+  const struct {
+    const char* what;
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"exit status 5", "exit 5", "zenity failed with exit status 5"},
+      {"killed", "kill -KILL $$", "zenity was ended by signal 9"},
+  };
+  for (const auto& c : cases) {
+    const std::string file = dir + "/zenity";
+    std::ofstream(file) << "#!/bin/sh\n" << c.script << "\n";
+    chmod(file.c_str(), 0755);
+    std::string error;
+    EXPECT_EQ(runOpenFileDialog(kModelFileDialog, "", &error), std::nullopt) << c.what;
+    EXPECT_EQ(error, c.error) << c.what;
+  }
+  const std::string pipe = dir + "/args";  // removed at the end
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  const std::string file = dir + "/zenity";
+  std::ofstream(file) << "#!/bin/sh\nprintf '%s\\n' '" << pipe << "'\n";
+  chmod(file.c_str(), 0755);
+  std::string error;
+  EXPECT_EQ(runOpenFileDialog(kModelFileDialog, "", &error), pipe);
+  EXPECT_EQ(error, "");
+}
+
 TEST_F(ShellFileDialog, NoDialogProgramIsAnError) {
   std::string error;
   EXPECT_EQ(runOpenFileDialog(kModelFileDialog, "", &error), std::nullopt);

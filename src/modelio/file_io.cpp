@@ -1,5 +1,8 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +31,28 @@ std::string notRegular(const std::string& path, mode_t mode) {
                                                       : nullptr;
   if (!kind) return path + " is not a regular file";
   return path + " is " + kind + ", not a regular file";
+}
+
+// The kernel's own file systems: their files report size 0 and may give data
+// for ever or wait for it (/proc/kmsg), so a size-0 file there is refused.
+bool kernelFileSystem(int fd) {
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x9fa0:      // proc
+    case 0x62656572:  // sysfs
+    case 0x64626720:  // debugfs
+    case 0x74726163:  // tracefs
+    case 0x73636673:  // securityfs
+    case 0x62656570:  // configfs
+    case 0x27e0eb:    // cgroup
+    case 0x63677270:  // cgroup2
+    case 0xcafe4a11:  // bpf
+    case 0x6e736673:  // nsfs
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Retries writes cut short by signals or partial writes.
@@ -70,6 +95,8 @@ ReadResult readOpened(int fd, const std::string& path, std::size_t expected, std
       }
       if (n < 0) {
         if (errno == EINTR) continue;
+        if (errno == EAGAIN)
+          return {false, path + " has nothing to read without waiting, not a regular file"};
         return {false, describe("cannot read", path, errno)};
       }
       if (n == 0) break;
@@ -107,11 +134,16 @@ ReadResult readWholeFile(const std::string& path, std::vector<uint8_t>& out, std
     ::close(fd);
     return {false, notRegular(path, info.st_mode)};
   }
-  // A regular file is read plainly: without blocking, a file system of the
-  // network could answer "try again" where it means "wait".
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   const std::size_t size = std::size_t(std::max<off_t>(info.st_size, 0));
+  if (size == 0 && kernelFileSystem(fd)) {
+    ::close(fd);
+    return {false, path + " is a file of the kernel that reports no size, not a regular file"};
+  }
+  // A regular file of some size is read plainly: without blocking, a file
+  // system of the network could answer "try again" where it means "wait".
+  // One of size 0 stays without blocking, as it may be a device in disguise.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0 && size > 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   if (past == PastLimit::Refuse && size > limit) {
     ::close(fd);
     return {false, path + " is " + std::to_string(size) + " bytes, larger than " +
@@ -129,6 +161,77 @@ ReadResult readStandardInput(std::vector<uint8_t>& out, std::size_t limit) {
     expected = std::size_t(std::max<off_t>(info.st_size, 0));
   return readOpened(0, "standard input", expected, limit, PastLimit::Refuse, out);
 }
+
+namespace {
+
+// A temporary file of this program: ".orlesk-PID-N.tmp", nothing else.
+bool temporaryOwner(const char* name, pid_t& pid) {
+  static constexpr char kStart[] = ".orlesk-", kEnd[] = ".tmp";
+  if (std::strncmp(name, kStart, sizeof kStart - 1) != 0) return false;
+  const char* p = name + sizeof kStart - 1;
+  long long value = 0;
+  const char* digits = p;
+  while (*p >= '0' && *p <= '9' && p - digits < 10) value = value * 10 + (*p++ - '0');
+  if (p == digits || *p != '-' || value <= 0 || value > INT_MAX) return false;
+  const char* number = ++p;
+  while (*p >= '0' && *p <= '9' && p - number < 10) ++p;
+  if (p == number || std::strcmp(p, kEnd) != 0) return false;
+  pid = pid_t(value);
+  return true;
+}
+
+// A run killed while writing leaves its temporary file; once its process is
+// gone, such a file of ours in the folder about to be written is removed.
+void removeStaleTemporaries(const std::string& directory) {
+  const int dirFd =
+      ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return;
+  DIR* dir = ::fdopendir(dirFd);
+  if (!dir) {
+    ::close(dirFd);
+    return;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    pid_t pid = 0;
+    if (!temporaryOwner(entry->d_name, pid) || pid == ::getpid()) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    struct stat info {};
+    if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+      continue;
+    (void)::unlinkat(dirFd, entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+// SIGINT and SIGTERM wait while a temporary file exists: they are noted and
+// raised again once it is renamed or removed.
+volatile sig_atomic_t heldSignal = 0;
+void holdSignal(int signal) { heldSignal = signal; }
+
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    struct sigaction hold {};
+    hold.sa_handler = holdSignal;
+    sigemptyset(&hold.sa_mask);
+    heldSignal = 0;
+    ::sigaction(SIGINT, &hold, &previous_[0]);
+    ::sigaction(SIGTERM, &hold, &previous_[1]);
+  }
+  ~SignalsHeld() {
+    ::sigaction(SIGINT, &previous_[0], nullptr);
+    ::sigaction(SIGTERM, &previous_[1], nullptr);
+    if (const int signal = heldSignal) ::raise(signal);
+  }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  struct sigaction previous_[2]{};
+};
+
+}  // namespace
 
 WriteResult writeWholeFile(const std::string& path, std::span<const uint8_t> bytes) {
   auto fail = [&](int error) { return WriteResult{false, describe("cannot write", path, error)}; };
@@ -158,6 +261,13 @@ WriteResult writeWholeFile(const std::string& path, std::span<const uint8_t> byt
     }
     mode = info.st_mode & 07777;
     keepMode = true;
+    // The rename would replace a file the user may not write: refused as a
+    // plain write would be.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+      if (errno == EACCES || errno == EPERM)
+        return {false, "cannot write " + path + ": " + path + " is read-only"};
+      return fail(errno);
+    }
   } else if (errno != ENOENT) {
     return fail(errno);
   }
@@ -167,12 +277,20 @@ WriteResult writeWholeFile(const std::string& path, std::span<const uint8_t> byt
   // so that it fits wherever the target's name fits.
   const std::size_t slash = target.rfind('/');
   const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  removeStaleTemporaries(directory);
+  const SignalsHeld held;
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temporary = directory + ".orlesk-" + std::to_string(::getpid()) + "-" +
                 std::to_string(attempt) + ".tmp";
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+      const std::string folder =
+          directory.empty() ? "." : directory.substr(0, directory.size() - 1);
+      return {false, "cannot write " + path + ": " + std::strerror(errno) +
+                         " to make a file in the folder " + (folder.empty() ? "/" : folder)};
+    }
     if (fd < 0 && errno != EEXIST) return fail(errno);
   }
   if (fd < 0) return fail(EEXIST);

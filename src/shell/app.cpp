@@ -36,7 +36,7 @@ std::optional<int> App::startUp(const StartOptions& options) {
     path = *options.modelPath;
   } else {
     auto chosen = platform_.openFile(kModelFileDialog, "");
-    if (!chosen) return 0;
+    if (!chosen) return platform_.openFileFailed() ? 1 : 0;
     path = *chosen;
   }
   ReadResult read = readWholeFile(path, s.modelFileBuffer);

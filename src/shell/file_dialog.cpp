@@ -25,7 +25,7 @@ const FileDialog kRawFileDialog = {
 
 namespace {
 
-enum class RunResult { Answered, Failed, NotFound };
+enum class RunResult { Answered, Cancelled, Failed, NotFound };
 
 // Runs argv[0] found on PATH with its output on a pipe; stderr goes nowhere
 // (the dialog programs print toolkit chatter there).
@@ -70,7 +70,13 @@ RunResult runCapturing(const std::vector<std::string>& args, std::string& output
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return RunResult::Failed;
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? RunResult::Answered : RunResult::Failed;
+  // Both programs end with 1 on cancel; anything else is a failure.
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return RunResult::Answered;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 1) return RunResult::Cancelled;
+  problem = WIFEXITED(status)
+                ? args[0] + " failed with exit status " + std::to_string(WEXITSTATUS(status))
+                : args[0] + " was ended by signal " + std::to_string(WTERMSIG(status));
+  return RunResult::Failed;
 }
 
 std::vector<std::string> zenityCommand(const FileDialog& dialog, const std::string& startPath) {
@@ -92,9 +98,11 @@ std::vector<std::string> kdialogCommand(const FileDialog& dialog, const std::str
       filterText};
 }
 
-bool isRegularFile(const std::string& path) {
+// A missing file or a folder counts as no choice; anything else that exists
+// is handed on, so that a FIFO or a device is refused with its reason.
+bool isChoice(const std::string& path) {
   struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -112,13 +120,14 @@ std::optional<std::string> runOpenFileDialog(const FileDialog& dialog, const std
     if (error) *error = "no file dialog program: install zenity or kdialog";
     return std::nullopt;
   }
-  if (result != RunResult::Answered) {
-    if (error && !problem.empty()) *error = problem;
+  if (result == RunResult::Failed) {
+    if (error) *error = problem.empty() ? "the file dialog failed" : problem;
     return std::nullopt;
   }
+  if (result != RunResult::Answered) return std::nullopt;
   if (!output.empty() && output.back() == '\n') output.pop_back();
   if (!output.empty() && output.back() == '\r') output.pop_back();
-  if (output.empty() || !isRegularFile(output)) return std::nullopt;
+  if (output.empty() || !isChoice(output)) return std::nullopt;
   return output;
 }
 

@@ -21,10 +21,12 @@ extern const FileDialog kModelFileDialog;
 extern const FileDialog kRawFileDialog;
 
 // Asks for an existing file under the dialog's title, the first filter
-// selected, opening at startPath when one is given. Runs zenity, or kdialog when zenity is absent,
-// without a shell, so no path or label is ever interpreted. Cancel, an empty answer or an answer
-// that is no existing regular file give nullopt; so does the lack of any dialog program, which also
-// sets *error.
+// selected, opening at startPath when one is given. Runs zenity, or kdialog
+// when zenity is absent, without a shell, so no path or label is ever
+// interpreted. Cancel, an empty answer, a missing file or a folder give
+// nullopt; so do the lack of any dialog program and a dialog program that
+// fails, which also set *error. Any other existing file (a FIFO too) is
+// returned for the caller to take or refuse.
 std::optional<std::string> runOpenFileDialog(const FileDialog& dialog, const std::string& startPath,
                                              std::string* error);
 

@@ -28,9 +28,11 @@ class Platform {
   // ends the program there.
   virtual std::optional<int> betweenFrames(App& /*app*/) { return std::nullopt; }
   virtual Take takeMessage(Message& out) = 0;
-  // A modal open-file dialog; nullopt on cancel.
+  // A modal open-file dialog; nullopt on cancel or failure.
   virtual std::optional<std::string> openFile(const FileDialog& dialog,
                                               const std::string& startPath) = 0;
+  // Whether the last dialog failed (and said why) rather than was cancelled.
+  virtual bool openFileFailed() const { return false; }
   // Seconds on a steady clock, for the status line's frame time; none where
   // pictures must repeat exactly (headless).
   virtual std::optional<double> clockSeconds() { return std::nullopt; }

@@ -165,7 +165,8 @@ bool ScriptReader::next(ScriptLine& out, std::string& error) {
       error = "line " + std::to_string(number_) + ": holds a NUL byte";
       return false;
     }
-    if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    if (const auto hash = line.find('#'); hash != std::string_view::npos)
+      line = line.substr(0, hash);
     if (line.find_first_not_of(kSpace) == std::string_view::npos) continue;
     out = ScriptLine{};
     out.lineNumber = number_;

@@ -22,7 +22,8 @@ std::optional<std::string> WindowPlatform::openFile(const FileDialog& dialog,
                                                     const std::string& startPath) {
   std::string error;
   auto chosen = runOpenFileDialog(dialog, startPath, &error);
-  if (!chosen && !error.empty()) std::fprintf(stderr, "orlesk: %s\n", error.c_str());
+  openFileFailed_ = !chosen && !error.empty();
+  if (openFileFailed_) std::fprintf(stderr, "orlesk: %s\n", error.c_str());
   return chosen;
 }
 

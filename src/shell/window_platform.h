@@ -14,11 +14,13 @@ class WindowPlatform : public Platform {
   Take takeMessage(Message& out) override;
   std::optional<std::string> openFile(const FileDialog& dialog,
                                       const std::string& startPath) override;
+  bool openFileFailed() const override { return openFileFailed_; }
   void showError(const std::string& text) override;
   std::optional<double> clockSeconds() override;
 
  private:
   SdlWindow& window_;
+  bool openFileFailed_ = false;
 };
 
 }  // namespace orlesk::shell
