@@ -689,7 +689,7 @@ TEST_F(BadInput, WindowGivesUpOnADisplayThatNeverAnswers) {
   EXPECT_NE(o.err.find("cannot open the window: the display did not answer"), std::string::npos)
       << o.err;
   EXPECT_GT(o.seconds, 3);
-  EXPECT_LT(o.seconds, kMaxSeconds);
+  EXPECT_LT(o.seconds, 6.5);  // one wait for measuring and opening together
 
   o = runProgram(dir, {"--screen", "640x480", "cube.3ds"}, env, 1.0);
   EXPECT_EQ(o.signal, SIGTERM) << o.code << " " << o.err;

@@ -57,7 +57,8 @@ constexpr auto kGrace = std::chrono::milliseconds(200);
 // request that nobody reads before the window is open.
 class DisplayWatch {
  public:
-  DisplayWatch() {
+  // Measuring the display and opening the window share one deadline.
+  explicit DisplayWatch(std::chrono::steady_clock::time_point deadline) : deadline_(deadline) {
     sigemptyset(&signals_);
     sigaddset(&signals_, SIGTERM);
     sigaddset(&signals_, SIGINT);
@@ -76,9 +77,8 @@ class DisplayWatch {
 
  private:
   void watch() {
-    const auto deadline = std::chrono::steady_clock::now() + kDisplayAnswer;
     const timespec step{0, 50 * 1000 * 1000};
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (std::chrono::steady_clock::now() < deadline_) {
       if (done_) return;
       const int signal = sigtimedwait(&signals_, nullptr, &step);
       if (signal > 0) {
@@ -107,15 +107,59 @@ class DisplayWatch {
     _exit(1);
   }
 
+  std::chrono::steady_clock::time_point deadline_;
   sigset_t signals_{}, previous_{};
   std::atomic<bool> done_{false};
   std::atomic<int> caught_{0};
   std::thread thread_;
 };
 
+// Once the window is open, a talk with the display that does not end within
+// this long means the server stopped answering.
+constexpr auto kStalled = std::chrono::seconds(4);
+
 }  // namespace
 
+std::chrono::steady_clock::time_point SdlWindow::watchDeadline() {
+  if (!deadline_) deadline_ = std::chrono::steady_clock::now() + kDisplayAnswer;
+  return *deadline_;
+}
+
+void SdlWindow::startStallWatch() {
+  stallWatch_ = std::thread([this] {
+    while (!stopWatch_) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const int64_t since = callSince_.load();
+      if (since == 0) continue;
+      const auto now = std::chrono::steady_clock::now().time_since_epoch();
+      if (now - std::chrono::steady_clock::duration(since) < kStalled) continue;
+      static const char kText[] =
+          "orlesk: the display stopped answering for 4 seconds: the window ends\n";
+      (void)!::write(2, kText, sizeof kText - 1);
+      _exit(1);
+    }
+  });
+}
+
+// Marks a talk with the display for the stall watch while it lasts.
+class SdlWindow::DisplayCall {
+ public:
+  explicit DisplayCall(SdlWindow& w) : w_(w) {
+    w_.callSince_ = std::chrono::steady_clock::now().time_since_epoch().count();
+  }
+  ~DisplayCall() { w_.callSince_ = 0; }
+  DisplayCall(const DisplayCall&) = delete;
+  DisplayCall& operator=(const DisplayCall&) = delete;
+
+ private:
+  SdlWindow& w_;
+};
+
 SdlWindow::~SdlWindow() {
+  if (stallWatch_.joinable()) {
+    stopWatch_ = true;
+    stallWatch_.join();
+  }
   if (window_) SDL_DestroyWindow(window_);
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -159,7 +203,7 @@ bool SdlWindow::startVideo(std::string* error) {
 }
 
 bool SdlWindow::primaryDisplaySize(int& width, int& height, std::string* error) {
-  DisplayWatch watch;
+  DisplayWatch watch(watchDeadline());
   if (!startVideo(error)) return false;
   SDL_Rect bounds{};
   if (SDL_GetDisplayBounds(0, &bounds) != 0) {
@@ -180,7 +224,7 @@ bool SdlWindow::open(int clientWidth, int clientHeight, std::string* error) {
   // outside it is never reported. And the surface is plain memory, no vsync.
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  DisplayWatch watch;
+  DisplayWatch watch(watchDeadline());
   if (!startVideo(error)) return false;
   // A window nobody can see would turn forever with no way to press Esc.
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -203,10 +247,12 @@ bool SdlWindow::open(int clientWidth, int clientHeight, std::string* error) {
   SDL_StopTextInput();
   SDL_EventState(SDL_TEXTINPUT, SDL_DISABLE);
   SDL_EventState(SDL_TEXTEDITING, SDL_DISABLE);
+  startStallWatch();
   return true;
 }
 
 bool SdlWindow::pollMessage(Message& out) {
+  const DisplayCall call(*this);
   SDL_Event event;
   if (!SDL_PollEvent(&event)) return false;
   out = messageFromSdlEvent(event);
@@ -215,6 +261,7 @@ bool SdlWindow::pollMessage(Message& out) {
 
 void SdlWindow::present(const ClientImage& image) {
   if (!window_) return;
+  const DisplayCall call(*this);
   // Fetched each time: the platform may replace the surface (e.g. after a
   // change of the window's size); when it does not, this is a lookup.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);

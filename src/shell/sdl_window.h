@@ -4,7 +4,12 @@
 
 #include <SDL.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "shell/client_image.h"
 #include "shell/message.h"
@@ -37,10 +42,20 @@ class SdlWindow {
   static void showErrorWithoutWindow(const std::string& text);
 
  private:
+  class DisplayCall;
   bool startVideo(std::string* error);
+  // The one deadline of the waits for the display before the window is open.
+  std::chrono::steady_clock::time_point watchDeadline();
+  // Ends the program when a talk with the display (polling, presenting)
+  // hangs after the window is open.
+  void startStallWatch();
 
   SDL_Window* window_ = nullptr;
   bool videoStarted_ = false;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  std::atomic<int64_t> callSince_{0};  // steady clock ticks; 0: no talk under way
+  std::atomic<bool> stopWatch_{false};
+  std::thread stallWatch_;
 };
 
 }  // namespace orlesk::shell
