@@ -31,7 +31,7 @@ if kill -0 "$pid" 2>/dev/null; then
 fi
 wait "$pid"
 code=$?
-took=$(echo "$(date +%s.%N) - $start" | bc)
+took=$(awk -v a="$start" -v b="$(date +%s.%N)" "BEGIN { printf \"%.1f\", b - a }")
 grep -q "the display stopped answering" "$work/err" || { echo "no message:"; cat "$work/err"; exit 1; }
 [ "$code" -eq 1 ] || { echo "ended with $code"; exit 1; }
 echo "ended with 1 after $took s: $(cat "$work/err")"
