@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", f.c_str());
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
   }
+  // A target without a corpus yet still runs once, on nothing.
+  if (argc == 1) LLVMFuzzerTestOneInput(nullptr, 0);
   std::printf("%zu inputs ran\n", files.size());
-  return files.empty() ? 1 : 0;
+  return argc > 1 && files.empty() ? 1 : 0;
 }
