@@ -2,6 +2,32 @@
 # CPack makes of the same files (`cpack -G DEB` in the build folder).
 include(GNUInstallDirs)
 
+# The desktop icon: the program itself draws a sphere headless, and
+# make_icon crops and scales the frame to each icon size.
+add_executable(make_icon tools/make_icon.cpp)
+target_link_libraries(make_icon PRIVATE orlesk_core PNG::PNG)
+set(ORLESK_ICON_SIZES 16 32 48 64 128 256)
+set(ORLESK_ICON_DIR ${PROJECT_BINARY_DIR}/icon)
+file(MAKE_DIRECTORY ${ORLESK_ICON_DIR})
+set(ORLESK_ICON_SCREEN_WIDTH 1024)
+set(ORLESK_ICON_COMMANDS)
+set(ORLESK_ICONS)
+foreach(size IN LISTS ORLESK_ICON_SIZES)
+  list(APPEND ORLESK_ICON_COMMANDS
+    COMMAND make_icon png framebuffer.raw ${ORLESK_ICON_SCREEN_WIDTH} ${size} orlesk-${size}.png)
+  list(APPEND ORLESK_ICONS ${ORLESK_ICON_DIR}/orlesk-${size}.png)
+endforeach()
+add_custom_command(OUTPUT ${ORLESK_ICONS}
+  COMMAND make_icon sphere sphere.asc
+  COMMAND orlesk --headless --screen ${ORLESK_ICON_SCREEN_WIDTH}x868 --seed 1 --threads 1
+    --script ${PROJECT_SOURCE_DIR}/tools/icon.script sphere.asc
+  ${ORLESK_ICON_COMMANDS}
+  DEPENDS make_icon orlesk ${PROJECT_SOURCE_DIR}/tools/icon.script
+  WORKING_DIRECTORY ${ORLESK_ICON_DIR}
+  COMMENT "Drawing the icon"
+  VERBATIM)
+add_custom_target(orlesk_icon ALL DEPENDS ${ORLESK_ICONS})
+
 set(ORLESK_MAINTAINER "orlesk maintainers <maintainers@users.noreply.c-seed-7d4e0ed7.example>"
   CACHE STRING "The Maintainer field of the Debian package")
 
