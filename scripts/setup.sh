@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick zenity
   desktop-file-utils shared-mime-info bash-completion man-db file binutils
-  dpkg-dev fakeroot lintian debootstrap
+  dpkg-dev lintian debootstrap
 )
 missing=()
 for p in "${packages[@]}"; do
