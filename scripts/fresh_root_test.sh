@@ -23,6 +23,7 @@ if [ ! -f "$base" ]; then
   echo "== making the minimal Debian 12 root once ($base)"
   mkdir -p "$cache"
   tmp="$(mktemp -d "$cache/debootstrap.XXXXXX")"
+  chmod 755 "$tmp"  # the root's "/": apt's own user must pass it
   debootstrap --variant=minbase bookworm "$tmp" "$mirror" >"$cache/debootstrap.log" 2>&1 ||
     { tail -n 20 "$cache/debootstrap.log" >&2; rm -rf "$tmp"; exit 1; }
   tar -C "$tmp" -cf "$base.part" . && mv "$base.part" "$base"
@@ -35,6 +36,7 @@ cleanup() {
   rm -rf --one-file-system "$root"
 }
 trap cleanup EXIT
+chmod 755 "$root"
 tar -C "$root" -xf "$base"
 mount -t proc proc "$root/proc"
 mount -t sysfs sys "$root/sys"
