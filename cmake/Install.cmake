@@ -56,7 +56,18 @@ add_custom_target(orlesk_docs ALL
   DEPENDS ${PROJECT_BINARY_DIR}/orlesk.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
 install(FILES ${PROJECT_BINARY_DIR}/orlesk.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-install(FILES data/orlesk.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The desktop offers the program for the formats it opens: its own readers',
+# and those of the model importer when that is built.
+set(ORLESK_MIME_TYPES image/x-3ds application/x-3ds model/x-3d-studio-ascii)
+if(TARGET orlesk-import)
+  list(APPEND ORLESK_MIME_TYPES model/obj model/stl model/x.stl-ascii model/x.stl-binary
+    application/x-ply model/gltf+json model/gltf-binary model/vnd.collada+xml
+    application/vnd.autodesk.fbx)
+endif()
+list(JOIN ORLESK_MIME_TYPES ";" ORLESK_DESKTOP_MIME_TYPES)
+string(APPEND ORLESK_DESKTOP_MIME_TYPES ";")
+configure_file(data/orlesk.desktop.in ${PROJECT_BINARY_DIR}/orlesk.desktop @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/orlesk.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES data/orlesk-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
   RENAME orlesk.xml)
 foreach(size IN LISTS ORLESK_ICON_SIZES)
