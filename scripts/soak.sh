@@ -76,7 +76,9 @@ sampler=$!
 
 RANDOM="$seed"
 keys=(space Tab F1 F2 F3 F4 KP_Add KP_Subtract F5 F6 F7 F8 F9 F11 F12 d t x Up)
-key() { xdotool key --window "$wid" "$@" 2>/dev/null; }
+# The program takes one message a frame: input comes no faster than about
+# ten events a second, or the queues would grow with the backlog.
+key() { xdotool key --window "$wid" --delay 80 --repeat-delay 80 "$@" 2>/dev/null; }
 drag() {  # drag BUTTON X0 Y0 STEPS
   local b="$1" x="$2" y="$3"
   xdotool mousemove --window "$wid" "$x" "$y" mousedown "$b" 2>/dev/null
@@ -85,6 +87,7 @@ drag() {  # drag BUTTON X0 Y0 STEPS
     ((x < 0)) && x=0
     ((y < 0)) && y=0
     xdotool mousemove --window "$wid" "$x" "$y" 2>/dev/null
+    sleep 0.08
   done
   xdotool mouseup "$b" 2>/dev/null
 }
@@ -103,9 +106,9 @@ for source in 1 2 3 4 5 6; do
   key F9 F5 F6 F7 F1 F1 Tab F12 F11 F11 Up x F8
   alive || break
 done
-key --repeat 160 --delay 2 F3
-key --repeat 330 --delay 2 F4
-key --repeat 170 --delay 2 KP_Add
+key --repeat 160 F3
+key --repeat 330 F4
+key --repeat 170 KP_Add
 echo "$SECONDS" >"$out/warm"
 
 end=$((SECONDS + minutes * 60))
@@ -113,11 +116,11 @@ while [ "$SECONDS" -lt "$end" ] && alive; do
   case $((RANDOM % 10)) in
     0) drag 1 $((RANDOM % 1024)) $((RANDOM % 668)) $((RANDOM % 12)) ;;
     1) drag 3 $((RANDOM % 1024)) $((RANDOM % 668)) $((RANDOM % 12)) ;;
-    2) key --repeat $((RANDOM % 200)) --delay 1 "$( ((RANDOM % 2)) && echo F3 || echo F4)" ;;
-    3) key --repeat $((1 + RANDOM % 8)) --delay 5 "$( ((RANDOM % 2)) && echo t || echo d)" ;;
+    2) key --repeat $((1 + RANDOM % 100)) "$( ((RANDOM % 2)) && echo F3 || echo F4)" ;;
+    3) key --repeat $((1 + RANDOM % 8)) "$( ((RANDOM % 2)) && echo t || echo d)" ;;
     *) key "${keys[RANDOM % ${#keys[@]}]}" ;;
   esac
-  sleep 0.0$((RANDOM % 10))
+  sleep 0.$((1 + RANDOM % 2))
 done
 
 status=0
