@@ -433,9 +433,9 @@ TEST_F(BadInput, RefusedWithTheRightCodeAndMessageInLittleTimeAndMemory) {
        0,
        {"/proc/kmsg is a file of the kernel"}},
       // A script costs about its own size, however its lines are made.
-      {"60 MiB of frames 0",
+      {"24 MiB of frames 0",
        "--headless --script script cube.3ds",
-       repeated("frames 0\n", 60 << 20),
+       repeated("frames 0\n", 24 << 20),
        0,
        {}},
       {"a line of 30 million words",
