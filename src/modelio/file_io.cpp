@@ -214,6 +214,7 @@ class SignalsHeld {
   SignalsHeld() {
     struct sigaction hold {};
     hold.sa_handler = holdSignal;
+    hold.sa_flags = SA_RESTART;
     sigemptyset(&hold.sa_mask);
     heldSignal = 0;
     ::sigaction(SIGINT, &hold, &previous_[0]);

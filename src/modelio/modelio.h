@@ -44,8 +44,10 @@ ReadResult readStandardInput(std::vector<uint8_t>& out, std::size_t limit);
 
 // Writes `bytes` to a new temporary file beside `path`, syncs it and renames
 // it over `path`, so that a failure part-way leaves the old file as it was;
-// only that temporary file is ever removed. Only a regular file (or a link to
-// one) is replaced: a directory, device or FIFO at `path` is refused.
+// besides it only temporary files of this kind whose process is gone are
+// ever removed. Only a regular file (or a link to one) that the user may
+// write is replaced: a directory, device or FIFO at `path` is refused, and so
+// is a read-only file. SIGINT and SIGTERM wait until the temporary is gone.
 WriteResult writeWholeFile(const std::string& path, std::span<const uint8_t> bytes);
 
 // 0 for a 3DS image (first two bytes 0x4D4D little-endian), 1 for anything
