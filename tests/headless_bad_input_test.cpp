@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -73,10 +74,12 @@ struct Env {
 
 // Runs the program in `cwd` with a bounded address space and a time limit;
 // after `signalAfter` seconds (when set) it is sent `signalNumber`; a
-// non-zero `user` runs it as that user (and group).
+// non-zero `user` runs it as that user (and group); `signalWhen`, when
+// given, is asked every millisecond whether to send the signal now.
 Outcome runProgram(const fs::path& cwd, const std::vector<std::string>& args,
                    const std::vector<Env>& env = {}, double signalAfter = 0,
-                   int signalNumber = SIGTERM, uid_t user = 0) {
+                   int signalNumber = SIGTERM, uid_t user = 0,
+                   const std::function<bool()>& signalWhen = {}) {
   // Standard error goes outside `cwd`, which may be full or read-only.
   const fs::path errPath =
       fs::temp_directory_path() / ("orlesk-bad-stderr-" + std::to_string(::getpid()));
@@ -112,12 +115,13 @@ Outcome runProgram(const fs::path& cwd, const std::vector<std::string>& args,
     const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
     o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (done == pid) break;
-    if (signalAfter > 0 && !signalled && o.seconds >= signalAfter) {
+    if (!signalled &&
+        ((signalAfter > 0 && o.seconds >= signalAfter) || (signalWhen && signalWhen()))) {
       ::kill(pid, signalNumber);
       signalled = true;
     }
     if (o.seconds > 3 * kMaxSeconds) ::kill(pid, SIGKILL);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(signalWhen ? 1 : 10));
   }
   if (WIFEXITED(status)) o.code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
@@ -637,12 +641,15 @@ TEST_F(BadInput, NothingLeftBehindByAKillDuringAWrite) {
   writeFile(dir / "script", script);
   int leftByKill = 0;
   for (const int signal : {SIGKILL, SIGTERM, SIGINT}) {
-    for (int attempt = 0; attempt < 4; ++attempt) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
       writeFile(dir / "big.bin", old);
       writeFile(dir / "big.png", old);
+      // The signal comes while a temporary file exists, at once or a few
+      // milliseconds into the write.
+      int seen = 0;
       const Outcome o =
           runProgram(dir, {"--headless", "--screen", "4096x4096", "--script", "script", "cube.3ds"},
-                     {}, 0.6 + 0.35 * attempt, signal);
+                     {}, 0, signal, 0, [&] { return temporaries() > 0 && seen++ >= attempt; });
       EXPECT_EQ(o.signal, signal) << o.err;
       if (signal == SIGKILL) {
         leftByKill += temporaries();
