@@ -17,8 +17,13 @@ CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -D
   -DORLESK_TESTS=OFF -DORLESK_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
+# FUZZ_TARGETS picks targets (a name given twice gets twice the processes).
 targets=()
-for t in "$build"/fuzz/*_fuzz; do targets+=("$(basename "$t")"); done
+if [ -n "${FUZZ_TARGETS:-}" ]; then
+  read -ra targets <<<"$FUZZ_TARGETS"
+else
+  for t in "$build"/fuzz/*_fuzz; do targets+=("$(basename "$t")"); done
+fi
 mkdir -p "$out"
 # Scratch outputs of the targets go to memory where there is some: the
 # runner syncs every file it writes.
@@ -39,13 +44,13 @@ for ((i = 0; i < jobs; ++i)); do
     -artifact_prefix="$out/$name/artifacts/" "$out/$name/new" "$out/$name/seeds" >"$out/$name/log-$i" 2>&1) &
   pids+=($!)
 done
-echo "fuzzing ${#targets[@]} targets with $jobs processes for $minutes minutes; logs in $out"
+echo "fuzzing $(printf '%s\n' "${targets[@]}" | sort -u | wc -l) targets with $jobs processes for $minutes minutes; logs in $out"
 status=0
 for p in "${pids[@]}"; do wait "$p" || status=1; done
 
 found=0
 printf '%-24s %16s %s\n' target executions findings
-for name in "${targets[@]}"; do
+for name in $(printf '%s\n' "${targets[@]}" | sort -u); do
   runs=$(cat "$out/$name"/log-* 2>/dev/null | sed -n 's/^stat::number_of_executed_units: //p' |
     awk '{s += $1} END {print s + 0}')
   findings=$(find "$out/$name/artifacts" -type f | wc -l)
