@@ -379,17 +379,27 @@ void transformRange(Scene& s, const RotationMatrix& turn, const RotationMatrix& 
   }
 }
 
-// Gives each band the faces whose rows reach it, in face order. A triangle
-// draws the rows from its least y up to, not including, its greatest, and
-// only those inside the view; a face with none is left out. Points and
-// lines reach one row further, and the last band owns every row below it.
-void binFaces(Scene& s, bool reachesLowestRow) {
+// Faces of at least 2048 a binning range (each costs a few ns, so smaller
+// ranges cost more in the hand-over than they save), a few per thread.
+int binRangeCount(const Scene& s) {
+  const int threads = s.workers != nullptr ? s.workers->threads() : 1;
+  if (threads <= 1) return 1;
+  return std::clamp(int(s.faceCount) / 2048, 1, std::min(threads * 2, kMaxBinRanges));
+}
+
+// Gives each band the faces first to last - 1 whose rows reach it, in face
+// order, counted in counts[band]. A triangle draws the rows from its least y
+// up to, not including, its greatest, and only those inside the view; a face
+// with none is left out. Points and lines reach one row further, and the
+// last band owns every row below it.
+void binFaces(Scene& s, bool reachesLowestRow, std::size_t firstFace, std::size_t lastFace,
+              uint32_t* counts) {
   // The band of a row by a multiply rather than a division per face.
   const raster::Divisor height(bandHeight(s));
   const int lastBand = s.bandCount - 1;
-  uint32_t* const counts = s.bandFaceCounts.get();
   std::fill_n(counts, s.bandCount, 0u);
-  for (std::size_t f = 0; f < s.faceCount; ++f) {
+  uint32_t* const slots = s.bandFaces.get() + firstFace;
+  for (std::size_t f = firstFace; f < lastFace; ++f) {
     const Face& face = s.Faces[f];
     const int ya = raster::pointY(s.ScreenPoints[face.a]);
     const int yb = raster::pointY(s.ScreenPoints[face.b]);
@@ -408,8 +418,33 @@ void binFaces(Scene& s, bool reachesLowestRow) {
       last = height.divide(bottom - 1);
     }
     for (int b = first; b <= last; ++b) {
-      s.bandFaces[std::size_t(b) * kBandFaceCapacity + counts[b]++] = uint32_t(f);
+      slots[std::size_t(b) * kBandFaceCapacity + counts[b]++] = uint32_t(f);
     }
+  }
+}
+
+// The bands by falling face count, so that the dearest start first and the
+// cheap ones fill in at the end; equal counts keep band order.
+void orderBands(Scene& s, int ranges) {
+  uint16_t* order = s.bandOrder.get();
+  const uint32_t* counts = s.bandRangeCounts.get();
+  const auto load = [&](int b) {
+    uint32_t n = 0;
+    for (int r = 0; r < ranges; ++r) n += counts[std::size_t(r) * s.bandCount + b];
+    return n;
+  };
+  // Insertion by load: the band count is small (a few dozen) and fixed.
+  uint32_t loads[2048];
+  const int bands = std::min(s.bandCount, 2048);
+  for (int b = 0; b < bands; ++b) {
+    const uint32_t n = load(b);
+    int i = b;
+    for (; i > 0 && loads[i - 1] < n; --i) {
+      loads[i] = loads[i - 1];
+      order[i] = order[i - 1];
+    }
+    loads[i] = n;
+    order[i] = uint16_t(b);
   }
 }
 
@@ -427,7 +462,8 @@ void setRenderThreads(Scene& s, Workers* workers) {
   const int byRows = (s.viewHeight + kBandRows - 1) / kBandRows;
   s.bandCount = std::clamp(std::max(threads * 4, byRows), 1, std::max(s.viewHeight / 8, 1));
   s.bandFaces.reset(new uint32_t[std::size_t(s.bandCount) * kBandFaceCapacity]);
-  s.bandFaceCounts.reset(new uint32_t[std::size_t(s.bandCount)]);
+  s.bandRangeCounts.reset(new uint32_t[std::size_t(kMaxBinRanges) * s.bandCount]);
+  s.bandOrder.reset(new uint16_t[std::size_t(s.bandCount)]);
 }
 
 void renderFrame(Scene& s, FrameTimes* times) {
@@ -476,9 +512,18 @@ void renderFrame(Scene& s, FrameTimes* times) {
   setLineTargetToFrame(s);
   const raster::LineTarget line{s.lineTarget, int32_t(s.linePitch), s.lineTargetCells};
   if (banded) {
-    binFaces(s, mode.reachesLowestRow);
+    const int ranges = binRangeCount(s);
+    const std::size_t perRange = (s.faceCount + ranges - 1) / ranges;
+    runTasks(s, ranges, [&](int r) {
+      const std::size_t first = std::min<std::size_t>(r * perRange, s.faceCount);
+      binFaces(s, mode.reachesLowestRow, first,
+               std::min<std::size_t>(first + perRange, s.faceCount),
+               s.bandRangeCounts.get() + std::size_t(r) * s.bandCount);
+    });
+    orderBands(s, ranges);
     std::atomic<int64_t> fillNanoseconds{0};
-    runTasks(s, s.bandCount, [&](int b) {
+    runTasks(s, s.bandCount, [&](int task) {
+      const int b = s.bandOrder[task];
       raster::Target band = view;
       band.bandTop = b * height;
       // The spare rows below the view belong to the last band.
@@ -494,9 +539,12 @@ void renderFrame(Scene& s, FrameTimes* times) {
         fillRows(band.bandTop, band.bandBottom);
       }
       const uint32_t* faces = s.bandFaces.get() + std::size_t(b) * kBandFaceCapacity;
-      for (uint32_t i = 0, n = s.bandFaceCounts[b]; i < n; ++i) {
-        const Face& face = s.Faces[faces[i]];
-        mode.drawFace(FaceCorners{s, band, bandLine, {face.a, face.b, face.c}});
+      for (int r = 0; r < ranges; ++r) {
+        const uint32_t* slot = faces + std::size_t(r) * perRange;
+        for (uint32_t i = 0, n = s.bandRangeCounts[std::size_t(r) * s.bandCount + b]; i < n; ++i) {
+          const Face& face = s.Faces[slot[i]];
+          mode.drawFace(FaceCorners{s, band, bandLine, {face.a, face.b, face.c}});
+        }
       }
     });
     if (times != nullptr) {

@@ -34,6 +34,7 @@ inline constexpr std::size_t kVertexCapacity = 65536;
 inline constexpr std::size_t kFaceCapacity = 131072;
 // faceCount is 16-bit: a band can be reached by at most 65535 faces.
 inline constexpr std::size_t kBandFaceCapacity = 65536;
+inline constexpr int kMaxBinRanges = 64;
 inline constexpr int kMapSize = 512;
 inline constexpr std::size_t kMapTexels = 512 * 512;
 inline constexpr int kPanelSize = 400;
@@ -102,12 +103,17 @@ struct Scene {
   std::array<uint32_t, kVertexCapacity> VertexLights{};
 
   // The frame renderer's threads (none: the caller alone) and its bands of
-  // rows: per band, the faces that reach its rows, in face order. Sized once
-  // when the threads are set (setRenderThreads).
+  // rows: per band, the faces that reach its rows, in face order. The faces
+  // are binned in consecutive ranges at once; range r writes band b's
+  // entries from b * kBandFaceCapacity + (its first face) on and counts them
+  // in bandRangeCounts[r * bandCount + b], so no two ranges share a slot and
+  // reading the ranges in order gives face order. bandOrder lists the bands
+  // heaviest first. Sized once when the threads are set (setRenderThreads).
   Workers* workers = nullptr;
   int bandCount = 1;
-  std::unique_ptr<uint32_t[]> bandFaces;  // bandCount x kBandFaceCapacity
-  std::unique_ptr<uint32_t[]> bandFaceCounts;
+  std::unique_ptr<uint32_t[]> bandFaces;        // bandCount x kBandFaceCapacity
+  std::unique_ptr<uint32_t[]> bandRangeCounts;  // kMaxBinRanges x bandCount
+  std::unique_ptr<uint16_t[]> bandOrder;        // bandCount
 
   // Maps, 512 x 512, row-major; pixels are bytes B, G, R, A in memory.
   std::array<uint32_t, kMapTexels> Texture{};

@@ -1,8 +1,52 @@
 #include "scene/workers.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 namespace orlesk {
+
+namespace {
+// A helper spins this long for the next run before it sleeps: enough to
+// bridge the short serial steps between a frame's runs and between frames
+// (a futex wake-up costs 50 to 100 µs here), short enough that an idle pool
+// sleeps at once. The caller waits up to four times as long for the last
+// tasks of a run.
+constexpr std::chrono::microseconds kSpinTime{50};
+
+// Pauses until ready() holds or the time is up; whether it holds.
+template <class Ready>
+bool spinFor(std::chrono::microseconds time, Ready ready) {
+  const auto end = std::chrono::steady_clock::now() + time;
+  for (;;) {
+    // A pause is about 35 ns here; the clock is read every 32.
+    for (int i = 0; i < 32; ++i) {
+      if (ready()) return true;
+      __builtin_ia32_pause();
+    }
+    if (std::chrono::steady_clock::now() >= end) return ready();
+  }
+}
+
+// The cgroup (v2) CPU quota rounded up to whole CPUs, or 0 when none is set.
+int quotaCores() {
+  std::FILE* f = std::fopen("/sys/fs/cgroup/cpu.max", "r");
+  if (f == nullptr) return 0;
+  char quota[32] = {};
+  long long period = 0;
+  const int got = std::fscanf(f, "%31s %lld", quota, &period);
+  std::fclose(f);
+  if (got != 2 || period <= 0) return 0;
+  char* end = nullptr;
+  const long long q = std::strtoll(quota, &end, 10);
+  if (end == quota || *end != '\0' || q <= 0) return 0;  // "max": no quota
+  return int(std::min<long long>((q + period - 1) / period, 1 << 20));
+}
+
+}  // namespace
 
 Workers::Workers(int threads) {
   helpers_.reserve(std::size_t(std::max(threads, 1) - 1));
@@ -10,17 +54,34 @@ Workers::Workers(int threads) {
 }
 
 Workers::~Workers() {
-  stop_ = true;
+  stop_.store(true);
   generation_.fetch_add(1);
   generation_.notify_all();
   for (std::thread& t : helpers_) t.join();
 }
 
-int Workers::allCores() { return int(std::max(1u, std::thread::hardware_concurrency())); }
+int Workers::allCores() {
+  int cores = 0;
+  cpu_set_t mask;
+  if (sched_getaffinity(0, sizeof mask, &mask) == 0) cores = CPU_COUNT(&mask);
+  if (cores <= 0) cores = int(std::max(1u, std::thread::hardware_concurrency()));
+  const int quota = quotaCores();
+  if (quota > 0) cores = std::min(cores, quota);
+  return std::max(cores, 1);
+}
 
 void Workers::takeTasks() {
-  for (int i = nextTask_.fetch_add(1); i < taskCount_; i = nextTask_.fetch_add(1))
-    call_(context_, i);
+  uint64_t t = ticket_.load(std::memory_order_acquire);
+  for (;;) {
+    const uint32_t next = uint32_t(t & 0xFFFF), count = uint32_t(t >> 16) & 0xFFFF;
+    if (next >= count) return;
+    if (!ticket_.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel,
+                                       std::memory_order_acquire))
+      continue;
+    call_(context_, firstTask_ + int(next));
+    if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == int(count)) done_.notify_one();
+    t = ticket_.load(std::memory_order_acquire);
+  }
 }
 
 void Workers::runTasks(int tasks, Call call, void* context) {
@@ -28,36 +89,46 @@ void Workers::runTasks(int tasks, Call call, void* context) {
     for (int i = 0; i < tasks; ++i) call(context, i);
     return;
   }
-  taskCount_ = tasks;
-  call_ = call;
-  context_ = context;
-  nextTask_ = 0;
-  busy_ = int(helpers_.size());
-  generation_.fetch_add(1);
-  generation_.notify_all();
-  takeTasks();
-  // The helpers may still finish their last tasks; a short spin covers the
-  // usual case before sleeping.
-  for (int spin = 0; spin < 4096 && busy_.load() != 0; ++spin) __builtin_ia32_pause();
-  for (int left = busy_.load(); left != 0; left = busy_.load()) busy_.wait(left);
+  // A ticket holds at most kMaxTasks; longer runs go in pieces.
+  for (int first = 0; first < tasks; first += kMaxTasks) {
+    const int count = std::min(tasks - first, kMaxTasks);
+    call_ = call;
+    context_ = context;
+    firstTask_ = first;
+    done_.store(0, std::memory_order_relaxed);
+    ++runNumber_;
+    ticket_.store(uint64_t(runNumber_) << 32 | uint64_t(count) << 16, std::memory_order_release);
+    generation_.fetch_add(1, std::memory_order_release);
+    generation_.notify_all();
+    takeTasks();
+    // Every task is taken; those still running end soon, as a rule.
+    int left = count;
+    const auto finished = [&] { return (left = done_.load(std::memory_order_acquire)) == count; };
+    if (!spinFor(kSpinTime * 4, finished)) {
+      while (left != count) {
+        done_.wait(left, std::memory_order_acquire);
+        left = done_.load(std::memory_order_acquire);
+      }
+    }
+  }
 }
 
 void Workers::helperLoop() {
   uint32_t seen = 0;
   for (;;) {
-    uint32_t now = generation_.load();
-    for (int spin = 0; spin < 4096 && now == seen; ++spin) {
-      __builtin_ia32_pause();
-      now = generation_.load();
-    }
-    while (now == seen) {
-      generation_.wait(seen);
-      now = generation_.load();
+    uint32_t now = seen;
+    const auto started = [&] {
+      return (now = generation_.load(std::memory_order_acquire)) != seen;
+    };
+    if (!spinFor(kSpinTime, started)) {
+      while (now == seen) {
+        generation_.wait(seen, std::memory_order_acquire);
+        now = generation_.load(std::memory_order_acquire);
+      }
     }
     seen = now;
-    if (stop_) return;
+    if (stop_.load()) return;
     takeTasks();
-    if (busy_.fetch_sub(1) == 1) busy_.notify_one();
   }
 }
 

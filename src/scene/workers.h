@@ -1,12 +1,11 @@
 // A small pool of threads made once at start-up. The frame renderer hands
 // it numbered tasks (bands of rows, ranges of vertices); the calling thread
-// takes tasks too, and a run returns once every task is done. Nothing is
-// made or allocated per run.
+// takes tasks too, and a run returns as soon as every task is done, without
+// waiting for the helpers to check in. Nothing is made or allocated per run.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <thread>
 #include <vector>
 
@@ -22,8 +21,8 @@ class Workers {
 
   int threads() const { return int(helpers_.size()) + 1; }
 
-  // Runs task(i) for i = 0 to tasks - 1, each once, in any order and on
-  // any thread.
+  // Runs task(i) for i = 0 to tasks - 1 (at most kMaxTasks), each once, in
+  // any order and on any thread.
   template <class Task>
   void run(int tasks, Task& task) {
     runTasks(
@@ -31,7 +30,10 @@ class Workers {
         const_cast<void*>(static_cast<const void*>(&task)));
   }
 
-  // The thread count of all cores.
+  static constexpr int kMaxTasks = 65535;
+
+  // The thread count of all cores this process may run on: the affinity
+  // mask, lowered to the cgroup's CPU quota when one is set.
   static int allCores();
 
  private:
@@ -41,13 +43,21 @@ class Workers {
   void takeTasks();
 
   std::vector<std::thread> helpers_;
+  // The run being handed out: its number (high 32 bits), its task count
+  // (16 bits) and the next task to take (low 16 bits). A task is taken by
+  // a compare-and-swap on the whole word, so a helper that comes late to a
+  // finished run finds another number there and takes nothing of the next.
+  std::atomic<uint64_t> ticket_{0};
+  // Bumped once per run; helpers sleep on it.
   std::atomic<uint32_t> generation_{0};
-  std::atomic<int> nextTask_{0};
-  std::atomic<int> busy_{0};
+  std::atomic<int> done_{0};
   std::atomic<bool> stop_{false};
-  int taskCount_ = 0;
+  uint32_t runNumber_ = 0;
+  // Written before a run's ticket is published and read only by a thread
+  // holding one of its tasks, so never while the next run is set up.
   Call call_ = nullptr;
   void* context_ = nullptr;
+  int firstTask_ = 0;
 };
 
 }  // namespace orlesk
