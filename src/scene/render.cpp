@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <type_traits>
 
 #include "raster/fillers.h"
 #include "raster/fixed_point.h"
@@ -345,7 +347,13 @@ void runTasks(Scene& s, int tasks, Task&& task) {
   if (s.workers != nullptr && s.workers->threads() > 1) {
     s.workers->run(tasks, task);
   } else {
-    for (int i = 0; i < tasks; ++i) task(i);
+    for (int i = 0; i < tasks; ++i) {
+      if constexpr (std::is_invocable_v<Task&, int, int>) {
+        task(i, 0);
+      } else {
+        task(i);
+      }
+    }
   }
 }
 
@@ -356,6 +364,24 @@ void fillCells(uint32_t* cells, std::size_t count, uint32_t value) {
   std::size_t i = 0;
   for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i), v);
   for (; i < count; ++i) cells[i] = value;
+}
+
+// Copies count cells with streaming stores: the destination is not read
+// again this frame, so its lines need not be fetched first.
+void streamCells(uint32_t* dst, const uint32_t* src, std::size_t count) {
+  std::size_t i = 0;
+  for (; i < count && (reinterpret_cast<std::uintptr_t>(dst + i) & 15) != 0; ++i) dst[i] = src[i];
+  for (; i + 4 <= count; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), v);
+  }
+  for (; i < count; ++i) dst[i] = src[i];
+}
+
+// The address `cells` cells before p, for a target whose cell numbers start
+// at `cells`; only cells from p on are ever reached through it.
+uint32_t* shiftedBack(uint32_t* p, std::size_t cells) {
+  return reinterpret_cast<uint32_t*>(reinterpret_cast<std::uintptr_t>(p) - cells * sizeof *p);
 }
 
 // Rotation, scaling and projection of vertices first to last - 1, and
@@ -464,6 +490,9 @@ void setRenderThreads(Scene& s, Workers* workers) {
   s.bandFaces.reset(new uint32_t[std::size_t(s.bandCount) * kBandFaceCapacity]);
   s.bandRangeCounts.reset(new uint32_t[std::size_t(kMaxBinRanges) * s.bandCount]);
   s.bandOrder.reset(new uint16_t[std::size_t(s.bandCount)]);
+  // Per thread, the frame and the depth cells of one band.
+  s.tileCells = std::size_t(bandHeight(s)) * s.screenWidth;
+  s.tiles.reset(new uint32_t[std::size_t(threads) * 2 * s.tileCells]);
 }
 
 void renderFrame(Scene& s, FrameTimes* times) {
@@ -522,21 +551,44 @@ void renderFrame(Scene& s, FrameTimes* times) {
     });
     orderBands(s, ranges);
     std::atomic<int64_t> fillNanoseconds{0};
-    runTasks(s, s.bandCount, [&](int task) {
+    // The depth, and the frame unless the trail reads it back, are drawn
+    // in the running thread's tile: its clear stays in the cache, and the
+    // write-back streams past it instead of reading every line in first.
+    const bool tileFrame = s.trailMode == 0;
+    runTasks(s, s.bandCount, [&](int task, int thread) {
       const int b = s.bandOrder[task];
       raster::Target band = view;
       band.bandTop = b * height;
-      // The spare rows below the view belong to the last band.
-      band.bandBottom = b == s.bandCount - 1 ? INT32_MAX : band.bandTop + height;
+      // The spare rows below the view belong to the last band, which draws
+      // in place: nothing clears them, so they keep what they held.
+      const bool last = b == s.bandCount - 1;
+      band.bandBottom = last ? INT32_MAX : band.bandTop + height;
       raster::LineTarget bandLine = line;
       bandLine.firstCell = std::size_t(band.bandTop) * w;
-      if (b != s.bandCount - 1) bandLine.cells = std::size_t(band.bandBottom) * w;
+      if (!last) bandLine.cells = std::size_t(band.bandBottom) * w;
+      const bool tiled = !last && band.bandBottom <= int(s.viewHeight);
+      const std::size_t first = std::size_t(band.bandTop) * w, cells = std::size_t(height) * w;
+      uint32_t* const tile = s.tiles.get() + std::size_t(thread) * 2 * s.tileCells;
+      if (tiled) {
+        // Cell i of the band's rows is tile[i - first]: the targets are the
+        // tile moved back by the band's first cell.
+        band.depth = shiftedBack(tile + s.tileCells, first);
+        if (tileFrame) band.frame = bandLine.base = shiftedBack(tile, first);
+      }
+      const auto fill = [&] {
+        if (!tiled) {
+          fillRows(band.bandTop, band.bandBottom);
+          return;
+        }
+        if (tileFrame) fillCells(tile, cells, 0u);
+        fillCells(tile + s.tileCells, cells, mode.depthClear);
+      };
       if (times != nullptr) {
         const Clock::time_point start = Clock::now();
-        fillRows(band.bandTop, band.bandBottom);
+        fill();
         fillNanoseconds += std::chrono::nanoseconds(Clock::now() - start).count();
       } else {
-        fillRows(band.bandTop, band.bandBottom);
+        fill();
       }
       const uint32_t* faces = s.bandFaces.get() + std::size_t(b) * kBandFaceCapacity;
       for (int r = 0; r < ranges; ++r) {
@@ -545,6 +597,11 @@ void renderFrame(Scene& s, FrameTimes* times) {
           const Face& face = s.Faces[slot[i]];
           mode.drawFace(FaceCorners{s, band, bandLine, {face.a, face.b, face.c}});
         }
+      }
+      if (tiled) {
+        if (tileFrame) streamCells(s.FrameBuffer.data() + first, tile, cells);
+        if (s.keepDepth) streamCells(s.DepthBuffer.data() + first, tile + s.tileCells, cells);
+        _mm_sfence();  // the streamed cells are seen before the band counts as done
       }
     });
     if (times != nullptr) {

@@ -114,6 +114,14 @@ struct Scene {
   std::unique_ptr<uint32_t[]> bandFaces;        // bandCount x kBandFaceCapacity
   std::unique_ptr<uint32_t[]> bandRangeCounts;  // kMaxBinRanges x bandCount
   std::unique_ptr<uint16_t[]> bandOrder;        // bandCount
+  // Per thread, the frame and depth cells of one band, drawn in the cache
+  // and streamed out.
+  std::unique_ptr<uint32_t[]> tiles;  // threads x 2 x tileCells
+  std::size_t tileCells = 0;
+  // Whether DepthBuffer must hold the frame's depth when it is done: false
+  // only while nothing reads it (the window and the benchmark), which saves
+  // writing it back.
+  bool keepDepth = true;
 
   // Maps, 512 x 512, row-major; pixels are bytes B, G, R, A in memory.
   std::array<uint32_t, kMapTexels> Texture{};

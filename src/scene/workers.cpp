@@ -50,7 +50,7 @@ int quotaCores() {
 
 Workers::Workers(int threads) {
   helpers_.reserve(std::size_t(std::max(threads, 1) - 1));
-  for (int i = 1; i < threads; ++i) helpers_.emplace_back([this] { helperLoop(); });
+  for (int i = 1; i < threads; ++i) helpers_.emplace_back([this, i] { helperLoop(i); });
 }
 
 Workers::~Workers() {
@@ -70,7 +70,7 @@ int Workers::allCores() {
   return std::max(cores, 1);
 }
 
-void Workers::takeTasks() {
+void Workers::takeTasks(int thread) {
   uint64_t t = ticket_.load(std::memory_order_acquire);
   for (;;) {
     const uint32_t next = uint32_t(t & 0xFFFF), count = uint32_t(t >> 16) & 0xFFFF;
@@ -78,7 +78,7 @@ void Workers::takeTasks() {
     if (!ticket_.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel,
                                        std::memory_order_acquire))
       continue;
-    call_(context_, firstTask_ + int(next));
+    call_(context_, firstTask_ + int(next), thread);
     if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == int(count)) done_.notify_one();
     t = ticket_.load(std::memory_order_acquire);
   }
@@ -86,7 +86,7 @@ void Workers::takeTasks() {
 
 void Workers::runTasks(int tasks, Call call, void* context) {
   if (helpers_.empty() || tasks <= 1) {
-    for (int i = 0; i < tasks; ++i) call(context, i);
+    for (int i = 0; i < tasks; ++i) call(context, i, 0);
     return;
   }
   // A ticket holds at most kMaxTasks; longer runs go in pieces.
@@ -100,7 +100,7 @@ void Workers::runTasks(int tasks, Call call, void* context) {
     ticket_.store(uint64_t(runNumber_) << 32 | uint64_t(count) << 16, std::memory_order_release);
     generation_.fetch_add(1, std::memory_order_release);
     generation_.notify_all();
-    takeTasks();
+    takeTasks(0);
     // Every task is taken; those still running end soon, as a rule.
     int left = count;
     const auto finished = [&] { return (left = done_.load(std::memory_order_acquire)) == count; };
@@ -113,7 +113,7 @@ void Workers::runTasks(int tasks, Call call, void* context) {
   }
 }
 
-void Workers::helperLoop() {
+void Workers::helperLoop(int thread) {
   uint32_t seen = 0;
   for (;;) {
     uint32_t now = seen;
@@ -128,7 +128,7 @@ void Workers::helperLoop() {
     }
     seen = now;
     if (stop_.load()) return;
-    takeTasks();
+    takeTasks(thread);
   }
 }
 

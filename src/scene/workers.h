@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace orlesk {
@@ -21,12 +22,22 @@ class Workers {
 
   int threads() const { return int(helpers_.size()) + 1; }
 
-  // Runs task(i) for i = 0 to tasks - 1 (at most kMaxTasks), each once, in
-  // any order and on any thread.
+  // Runs task(i) for i = 0 to tasks - 1, each once, in any order and on
+  // any thread. A task that takes two arguments is told, second, which
+  // thread runs it: 0 the caller, 1 to threads() - 1 the helpers, so that
+  // it can use that thread's own working storage.
   template <class Task>
   void run(int tasks, Task& task) {
     runTasks(
-        tasks, [](void* t, int i) { (*static_cast<Task*>(t))(i); },
+        tasks,
+        [](void* t, int i, int thread) {
+          if constexpr (std::is_invocable_v<Task&, int, int>) {
+            (*static_cast<Task*>(t))(i, thread);
+          } else {
+            (*static_cast<Task*>(t))(i);
+            (void)thread;
+          }
+        },
         const_cast<void*>(static_cast<const void*>(&task)));
   }
 
@@ -37,10 +48,10 @@ class Workers {
   static int allCores();
 
  private:
-  using Call = void (*)(void*, int);
+  using Call = void (*)(void*, int, int);
   void runTasks(int tasks, Call call, void* context);
-  void helperLoop();
-  void takeTasks();
+  void helperLoop(int thread);
+  void takeTasks(int thread);
 
   std::vector<std::thread> helpers_;
   // The run being handed out: its number (high 32 bits), its task count

@@ -3,6 +3,7 @@
 // rasterizers.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -115,6 +116,7 @@ int runWindow(StartOptions start, bool screenGiven) {
   openLabel(label);
   App app(platform, label);
   if (auto code = app.startUp(start)) return *code;
+  app.scene().keepDepth = false;  // the window never reads the depth back
   return app.run();
 }
 
@@ -130,12 +132,17 @@ int runHeadless(const StartOptions& start, const std::string& scriptPath) {
     std::fprintf(stderr, "orlesk: script %s\n", error.c_str());
     return 2;
   }
+  // Only a depth dump reads the depth buffer back.
+  const bool readsDepth = std::any_of(lines->begin(), lines->end(), [](const ScriptLine& line) {
+    return line.kind == ScriptLine::Kind::Dump && line.name == "depthbuffer";
+  });
   HeadlessPlatform platform(std::move(*lines));
   platform.takeLeadingDialogs();
   LabelRenderer label;
   openLabel(label);
   App app(platform, label);
   if (auto code = app.startUp(start)) return *code;
+  app.scene().keepDepth = readsDepth;
   const int code = app.run();
   // The remaining lines ran; the end still tells that an export failed.
   return code == 0 && app.exportFailed() ? 1 : code;
