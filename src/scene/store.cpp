@@ -2,6 +2,9 @@
 
 #include <x86intrin.h>
 
+#include <cstdlib>
+#include <new>
+
 namespace orlesk {
 
 const char modeNames[kModeCount * kModeNameLength + 1] =
@@ -41,8 +44,17 @@ constexpr Light kStartLights[3] = {
 
 }  // namespace
 
+void* Scene::operator new(std::size_t size) {
+  void* p = std::calloc(1, size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+void Scene::operator delete(void* p) noexcept { std::free(p); }
+
 std::unique_ptr<Scene> makeScene(uint16_t width, uint16_t height) {
-  auto scene = std::make_unique<Scene>();
+  // Default-initialised, not value-initialised: the tables keep calloc's zeros.
+  std::unique_ptr<Scene> scene(new Scene);
   scene->lights = {kStartLights[0], kStartLights[1], kStartLights[2]};
   scene->screenWidth = width;
   scene->screenCentreX = width / 2u;

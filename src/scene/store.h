@@ -73,34 +73,41 @@ std::string_view modeName(int renderMode);
 
 class Workers;
 
+// The large tables below carry no initializer: makeScene takes the scene's
+// storage from calloc, which hands out fresh pages that the system has
+// already zeroed, so a table starts at zero and the pages of entries never
+// used are never touched.
 struct Scene {
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p) noexcept;
+
   // Mesh. Each per-vertex array carries one spare element so that a load of
   // four floats at the last 12-byte vector stays inside the array.
   uint16_t vertexCount = 4;
   uint16_t faceCount = 4;
-  std::array<Vertex, kVertexCapacity + 1> Vertices{};
-  std::array<Face, kFaceCapacity> Faces{};
-  std::array<Vector, kVertexCapacity + 1> FaceNormals{};
-  std::array<Vector, kVertexCapacity + 1> VertexNormals{};
-  std::array<Vector, kVertexCapacity + 1> RotatedNormals{};
-  std::array<Vector, kVertexCapacity + 1> TransformedVertices{};
-  std::array<TexCoord, kVertexCapacity> TexCoords{};
+  std::array<Vertex, kVertexCapacity + 1> Vertices;
+  std::array<Face, kFaceCapacity> Faces;
+  std::array<Vector, kVertexCapacity + 1> FaceNormals;
+  std::array<Vector, kVertexCapacity + 1> VertexNormals;
+  std::array<Vector, kVertexCapacity + 1> RotatedNormals;
+  std::array<Vector, kVertexCapacity + 1> TransformedVertices;
+  std::array<TexCoord, kVertexCapacity> TexCoords;
 
   // Working storage of the vertex normals, so that rebuilding a mesh (every
   // move of a profile drag) allocates nothing: each vertex's sum of face
   // normals and count of faces.
-  std::array<Vector, kVertexCapacity> NormalSums{};
-  std::array<uint16_t, kVertexCapacity> NormalCounts{};
+  std::array<Vector, kVertexCapacity> NormalSums;
+  std::array<uint16_t, kVertexCapacity> NormalCounts;
 
   // Corner values formed once per vertex each frame from the two arrays
   // above, so that no face recomputes them: the projected point (x high, y
   // low), the 16-bit depth, the map indices of the rotated normal's x
   // (column) and y (row), and the light-map texel at those indices.
-  std::array<uint32_t, kVertexCapacity> ScreenPoints{};
-  std::array<int16_t, kVertexCapacity> ScreenDepths{};
-  std::array<uint16_t, kVertexCapacity> NormalColumns{};
-  std::array<uint16_t, kVertexCapacity> NormalRows{};
-  std::array<uint32_t, kVertexCapacity> VertexLights{};
+  std::array<uint32_t, kVertexCapacity> ScreenPoints;
+  std::array<int16_t, kVertexCapacity> ScreenDepths;
+  std::array<uint16_t, kVertexCapacity> NormalColumns;
+  std::array<uint16_t, kVertexCapacity> NormalRows;
+  std::array<uint32_t, kVertexCapacity> VertexLights;
 
   // The frame renderer's threads (none: the caller alone) and its bands of
   // rows: per band, the faces that reach its rows, in face order. The faces
@@ -124,11 +131,11 @@ struct Scene {
   bool keepDepth = true;
 
   // Maps, 512 x 512, row-major; pixels are bytes B, G, R, A in memory.
-  std::array<uint32_t, kMapTexels> Texture{};
-  std::array<uint32_t, kMapTexels> LightMap{};
-  std::array<uint32_t, kMapTexels> EnvMap{};
-  std::array<uint8_t, kMapTexels> BumpMap{};
-  std::array<uint32_t, kPanelSize * kPanelStorageRows> PanelBuffer{};
+  std::array<uint32_t, kMapTexels> Texture;
+  std::array<uint32_t, kMapTexels> LightMap;
+  std::array<uint32_t, kMapTexels> EnvMap;
+  std::array<uint8_t, kMapTexels> BumpMap;
+  std::array<uint32_t, kPanelSize * kPanelStorageRows> PanelBuffer;
 
   // Frame and depth: screenWidth x screenHeight cells; rows below the view
   // are spare storage that inclusive bounds may touch.

@@ -54,9 +54,7 @@ std::optional<int> App::startUp(const StartOptions& options) {
   names_.modelFile = std::filesystem::path(path).filename().string();
   prepareMesh(s);
   normalizeLights(s);
-  buildEnvMap(s);
-  buildLightMap(s);
-  buildBumpMap(s);
+  buildMaps(s, true);
   generateTexCoords(s);
   fillTextureStripes(s);
   return std::nullopt;
@@ -189,8 +187,7 @@ void App::windowProcedure(const Message& m) {
         case vk::Tab:
           randomizeLights(s);
           normalizeLights(s);
-          buildLightMap(s);
-          buildEnvMap(s);
+          buildMaps(s, false);
           break;
         case vk::F1:
           s.trailMode = uint8_t(~s.trailMode);
