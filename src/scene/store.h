@@ -207,4 +207,12 @@ struct Scene {
 // buffers for a screen of width x height pixels (zero-filled).
 std::unique_ptr<Scene> makeScene(uint16_t width, uint16_t height);
 
+// Asks the system to back the whole pages within bytes from p with large
+// pages when it first touches them: far fewer faults for a buffer of many
+// megabytes, and fewer TLB misses on every frame. Only a hint.
+void adviseLargePages(void* p, std::size_t bytes);
+
+// Sizes a buffer to `cells` zeroes, on large pages where the system allows.
+void zeroCells(std::vector<uint32_t>& buffer, std::size_t cells);
+
 }  // namespace orlesk

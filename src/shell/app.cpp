@@ -25,8 +25,9 @@ std::optional<int> App::startUp(const StartOptions& options) {
   if (options.seed) s.timestampCounter = {true, *options.seed};
   workers_ = std::make_unique<Workers>(options.threads > 0 ? options.threads : Workers::allCores());
   setRenderThreads(s, workers_.get());
+  // Sized and filled with the class background: the window as shown and
+  // erased.
   resizeClient(client_, s.screenWidth, s.viewHeight + kLabelStripHeight);
-  eraseClient(client_);  // the window is shown and erased
 
   s.profileParams = {};
   initControlPoints(s);
