@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "maps/textures.h"
@@ -109,6 +111,35 @@ TEST(RenderThreads, EveryModeDrawsTheSameFrameAsThePlainPathOnAnyThreadCount) {
         }
       EXPECT_EQ(differ, 0u);
     }
+}
+
+// The client image as the bands copy it while they draw, against the copy
+// of the finished frame, below the label strip.
+TEST(RenderThreads, BandsCopyTheViewAsTheFrameCopyDoes) {
+  const int all = Workers::allCores();
+  for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1111, 777}})
+    for (int threads : {1, 2, 3, 7, all})
+      for (bool trail : {false, true}) {
+        SampleApp sample;
+        ASSERT_TRUE(sample.start("cube.3ds", 9, threads, width, height));
+        Scene& s = sample.app.scene();
+        loadSphere(s, 60, 80);
+        s.trailMode = uint8_t(trail ? 0xFF : 0);
+        ClientImage plain;
+        resizeClient(plain, sample.app.client().width, sample.app.client().height);
+        for (int mode = 0; mode < kModeCount; ++mode) {
+          s.RenderMode = uint8_t(mode);
+          sample.app.frame();
+          ASSERT_TRUE(s.viewRowsTaken);
+          copyView(plain, s);
+          const ClientImage& shown = sample.app.client();
+          const std::size_t first = std::size_t(kLabelStripHeight) * shown.width;
+          EXPECT_TRUE(std::equal(shown.pixels.begin() + first, shown.pixels.end(),
+                                 plain.pixels.begin() + first))
+              << width << "x" << height << " threads " << threads << " trail " << trail << " mode "
+              << mode;
+        }
+      }
 }
 
 TEST(RenderThreads, PoolRunsEveryTaskOnceAndAgain) {

@@ -540,6 +540,7 @@ void renderFrame(Scene& s, FrameTimes* times) {
                             s.viewHeight};
   setLineTargetToFrame(s);
   const raster::LineTarget line{s.lineTarget, int32_t(s.linePitch), s.lineTargetCells};
+  bool handRows = false;
   if (banded) {
     const int ranges = binRangeCount(s);
     const std::size_t perRange = (s.faceCount + ranges - 1) / ranges;
@@ -555,6 +556,7 @@ void renderFrame(Scene& s, FrameTimes* times) {
     // in the running thread's tile: its clear stays in the cache, and the
     // write-back streams past it instead of reading every line in first.
     const bool tileFrame = s.trailMode == 0;
+    handRows = s.viewRows.take != nullptr && s.MeshSource < 3;
     runTasks(s, s.bandCount, [&](int task, int thread) {
       const int b = s.bandOrder[task];
       raster::Target band = view;
@@ -598,6 +600,10 @@ void renderFrame(Scene& s, FrameTimes* times) {
           mode.drawFace(FaceCorners{s, band, bandLine, {face.a, face.b, face.c}});
         }
       }
+      if (handRows) {
+        s.viewRows.take(s.viewRows.context, s, band.frame, band.bandTop,
+                        std::min(band.bandBottom, int(s.viewHeight)));
+      }
       if (tiled) {
         if (tileFrame) streamCells(s.FrameBuffer.data() + first, tile, cells);
         if (s.keepDepth) streamCells(s.DepthBuffer.data() + first, tile + s.tileCells, cells);
@@ -618,6 +624,7 @@ void renderFrame(Scene& s, FrameTimes* times) {
       mode.drawFace(FaceCorners{s, view, line, {face.a, face.b, face.c}});
     }
   }
+  s.viewRowsTaken = handRows;
   if (s.MeshSource >= 3) editorOutline(s);
   if (times != nullptr) times->faces += secondsSince(t);
 }

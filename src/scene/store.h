@@ -129,6 +129,18 @@ struct Scene {
   // only while nothing reads it (the window and the benchmark), which saves
   // writing it back.
   bool keepDepth = true;
+  // Where a banded frame may hand each band's finished view rows, top to
+  // bottom - 1, from the thread that drew them (row y at frame + y *
+  // screenWidth), while they are still in its cache; viewRowsTaken tells
+  // whether the last frame did. Left out for the profile sources, whose
+  // outline is drawn over the whole frame afterwards.
+  struct ViewRows {
+    void (*take)(void* context, const Scene& scene, const uint32_t* frame, int top,
+                 int bottom) = nullptr;
+    void* context = nullptr;
+  };
+  ViewRows viewRows;
+  bool viewRowsTaken = false;
 
   // Maps, 512 x 512, row-major; pixels are bytes B, G, R, A in memory.
   std::array<uint32_t, kMapTexels> Texture;

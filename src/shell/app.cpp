@@ -63,10 +63,12 @@ std::optional<int> App::startUp(const StartOptions& options) {
 
 void App::frame(FrameTimes* times) {
   Scene& s = *scene_;
+  takeViewRows(client_, s);
   renderFrame(s, times);
   s.rotationAngle[s.rotationAxis] = (s.rotationAngle[s.rotationAxis] + s.autoRotateStep) % 256;
   const auto copyStart = std::chrono::steady_clock::now();
-  copyView(client_, s);
+  // A banded frame has copied its rows as it drew them.
+  if (!s.viewRowsTaken) copyView(client_, s);
   if (s.MeshSource >= 3) {
     redrawPanel(s);
     copyPanel(client_, s);
