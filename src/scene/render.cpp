@@ -551,7 +551,13 @@ void renderFrame(Scene& s, FrameTimes* times) {
                s.bandRangeCounts.get() + std::size_t(r) * s.bandCount);
     });
     orderBands(s, ranges);
-    std::atomic<int64_t> fillNanoseconds{0};
+    std::atomic<int64_t> fillNanoseconds{0}, copyNanoseconds{0};
+    const auto timed = [&](std::atomic<int64_t>& sum, auto&& step) {
+      if (times == nullptr) return step();
+      const Clock::time_point start = Clock::now();
+      step();
+      sum += std::chrono::nanoseconds(Clock::now() - start).count();
+    };
     // The depth, and the frame unless the trail reads it back, are drawn
     // in the running thread's tile: its clear stays in the cache, and the
     // write-back streams past it instead of reading every line in first.
@@ -585,13 +591,7 @@ void renderFrame(Scene& s, FrameTimes* times) {
         if (tileFrame) fillCells(tile, cells, 0u);
         fillCells(tile + s.tileCells, cells, mode.depthClear);
       };
-      if (times != nullptr) {
-        const Clock::time_point start = Clock::now();
-        fill();
-        fillNanoseconds += std::chrono::nanoseconds(Clock::now() - start).count();
-      } else {
-        fill();
-      }
+      timed(fillNanoseconds, fill);
       const uint32_t* faces = s.bandFaces.get() + std::size_t(b) * kBandFaceCapacity;
       for (int r = 0; r < ranges; ++r) {
         const uint32_t* slot = faces + std::size_t(r) * perRange;
@@ -601,22 +601,28 @@ void renderFrame(Scene& s, FrameTimes* times) {
         }
       }
       if (handRows) {
-        s.viewRows.take(s.viewRows.context, s, band.frame, band.bandTop,
-                        std::min(band.bandBottom, int(s.viewHeight)));
+        timed(copyNanoseconds, [&] {
+          s.viewRows.take(s.viewRows.context, s, band.frame, band.bandTop,
+                          std::min(band.bandBottom, int(s.viewHeight)));
+        });
       }
       if (tiled) {
-        if (tileFrame) streamCells(s.FrameBuffer.data() + first, tile, cells);
-        if (s.keepDepth) streamCells(s.DepthBuffer.data() + first, tile + s.tileCells, cells);
-        _mm_sfence();  // the streamed cells are seen before the band counts as done
+        timed(fillNanoseconds, [&] {
+          if (tileFrame) streamCells(s.FrameBuffer.data() + first, tile, cells);
+          if (s.keepDepth) streamCells(s.DepthBuffer.data() + first, tile + s.tileCells, cells);
+          _mm_sfence();  // the streamed cells are seen before the band counts as done
+        });
       }
     });
     if (times != nullptr) {
-      // The fills ran inside the bands: their share of the wall time is
-      // their sum over the threads that ran the bands.
+      // The fills, write-backs and copies ran inside the bands: their share
+      // of the wall time is their sum over the threads that ran the bands.
       const int threads = std::min(s.bandCount, many ? s.workers->threads() : 1);
       const double fill = double(fillNanoseconds.load()) * 1e-9 / threads;
+      const double copy = double(copyNanoseconds.load()) * 1e-9 / threads;
       times->clear += fill;
-      times->faces -= fill;
+      times->copy += copy;
+      times->faces -= fill + copy;
     }
   } else {
     for (std::size_t f = 0; f < s.faceCount; ++f) {
