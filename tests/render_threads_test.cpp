@@ -3,10 +3,14 @@
 // depth buffers (the spare rows below the view included).
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -178,6 +182,36 @@ TEST(Workers, RunsEveryTaskOnceOnItsThreadsHoweverTheRunsFollow) {
     for (int i = 0; i < tasks; ++i) ASSERT_EQ(hits[std::size_t(i)].load(), rounds) << tasks;
   }
   EXPECT_EQ(badThread.load(), 0);
+}
+
+// A version 2 tree with a quota of 2.5 CPUs two levels up and none below,
+// and a version 1 one of 3 CPUs: the lowest, rounded up.
+TEST(Workers, CpuQuotaIsTheLowestOnThePathRoundedUp) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("orlesk-cgroup-" + std::to_string(getpid()));
+  std::filesystem::remove_all(root);
+  const auto write = [](const std::filesystem::path& file, const char* text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+  };
+  write(root / "cpu.max", "max 100000\n");
+  write(root / "a/cpu.max", "250000 100000\n");
+  write(root / "a/b/cpu.max", "max 100000\n");
+  write(root / "cgroup2", "0::/a/b\n");
+  EXPECT_EQ(Workers::cpuQuota((root / "cgroup2").string(), root.string()), 3);
+  write(root / "cpu/x/cpu.cfs_quota_us", "-1\n");
+  write(root / "cpu/x/cpu.cfs_period_us", "100000\n");
+  write(root / "cpu/cpu.cfs_quota_us", "300000\n");
+  write(root / "cpu/cpu.cfs_period_us", "100000\n");
+  write(root / "cgroup1", "4:memory:/m\n1:cpu,cpuacct:/x\n");
+  EXPECT_EQ(Workers::cpuQuota((root / "cgroup1").string(), root.string()), 3);
+  write(root / "cpu/cpu.cfs_quota_us", "-1\n");
+  EXPECT_EQ(Workers::cpuQuota((root / "cgroup1").string(), root.string()), 0);
+  write(root / "cgroup0", "0::/\n");
+  write(root / "cpu.max", "150000 100000\n");
+  EXPECT_EQ(Workers::cpuQuota((root / "cgroup0").string(), root.string()), 2);
+  EXPECT_EQ(Workers::cpuQuota((root / "missing").string(), root.string()), 0);
+  std::filesystem::remove_all(root);
 }
 
 TEST(Workers, AllCoresFollowsTheAffinityMask) {

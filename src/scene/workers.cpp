@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace orlesk {
 
@@ -31,22 +32,76 @@ bool spinFor(std::chrono::microseconds time, Ready ready) {
   }
 }
 
-// The cgroup (v2) CPU quota rounded up to whole CPUs, or 0 when none is set.
-int quotaCores() {
-  std::FILE* f = std::fopen("/sys/fs/cgroup/cpu.max", "r");
-  if (f == nullptr) return 0;
-  char quota[32] = {};
-  long long period = 0;
-  const int got = std::fscanf(f, "%31s %lld", quota, &period);
-  std::fclose(f);
-  if (got != 2 || period <= 0) return 0;
-  char* end = nullptr;
-  const long long q = std::strtoll(quota, &end, 10);
-  if (end == quota || *end != '\0' || q <= 0) return 0;  // "max": no quota
-  return int(std::min<long long>((q + period - 1) / period, 1 << 20));
+// Whole CPUs of a quota of `quota` microseconds per `period`, rounded up;
+// 0 for none.
+int wholeCpus(long long quota, long long period) {
+  if (quota <= 0 || period <= 0) return 0;
+  return int(std::min<long long>((quota + period - 1) / period, 1 << 20));
+}
+
+// The lowest of a and b that is set (0 is unset).
+int lowerSet(int a, int b) { return a == 0 ? b : b == 0 ? a : std::min(a, b); }
+
+// The CPU quota of the cgroup at dir and of every cgroup above it up to
+// root, as whole CPUs (0: none). Version 2 keeps "quota period" or "max
+// period" in cpu.max, version 1 the two numbers in files of their own.
+int quotaAbove(std::string dir, const std::string& root, bool v2) {
+  int cpus = 0;
+  for (;;) {
+    long long quota = 0, period = 0;
+    if (v2) {
+      if (std::FILE* f = std::fopen((dir + "/cpu.max").c_str(), "r")) {
+        char text[32] = {};
+        if (std::fscanf(f, "%31s %lld", text, &period) == 2) {
+          char* end = nullptr;
+          quota = std::strtoll(text, &end, 10);
+          if (end == text || *end != '\0') quota = 0;  // "max": no quota
+        }
+        std::fclose(f);
+      }
+    } else {
+      if (std::FILE* f = std::fopen((dir + "/cpu.cfs_quota_us").c_str(), "r")) {
+        if (std::fscanf(f, "%lld", &quota) != 1) quota = 0;
+        std::fclose(f);
+      }
+      if (std::FILE* f = std::fopen((dir + "/cpu.cfs_period_us").c_str(), "r")) {
+        if (std::fscanf(f, "%lld", &period) != 1) period = 0;
+        std::fclose(f);
+      }
+    }
+    cpus = lowerSet(cpus, wholeCpus(quota, period));
+    if (dir.size() <= root.size()) return cpus;
+    dir.erase(std::max(dir.rfind('/'), root.size()));
+  }
 }
 
 }  // namespace
+
+int Workers::cpuQuota(const std::string& cgroupFile, const std::string& root) {
+  std::FILE* f = std::fopen(cgroupFile.c_str(), "r");
+  if (f == nullptr) return 0;
+  int cpus = 0;
+  char line[4096];
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    // "id:controllers:path"; version 2 has id 0 and no controllers.
+    std::string entry(line);
+    while (!entry.empty() && (entry.back() == '\n' || entry.back() == '\r')) entry.pop_back();
+    const std::size_t first = entry.find(':'), second = entry.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) continue;
+    const std::string controllers = entry.substr(first + 1, second - first - 1);
+    const std::string path = entry.substr(second + 1);
+    if (path.empty() || path[0] != '/') continue;
+    const std::string trimmed = path == "/" ? std::string() : path;
+    if (controllers.empty()) {
+      cpus = lowerSet(cpus, quotaAbove(root + trimmed, root, true));
+    } else if (("," + controllers + ",").find(",cpu,") != std::string::npos) {
+      for (const std::string& mount : {root + "/cpu", root + "/cpu,cpuacct"})
+        cpus = lowerSet(cpus, quotaAbove(mount + trimmed, mount, false));
+    }
+  }
+  std::fclose(f);
+  return cpus;
+}
 
 Workers::Workers(int threads) {
   helpers_.reserve(std::size_t(std::max(threads, 1) - 1));
@@ -65,7 +120,7 @@ int Workers::allCores() {
   cpu_set_t mask;
   if (sched_getaffinity(0, sizeof mask, &mask) == 0) cores = CPU_COUNT(&mask);
   if (cores <= 0) cores = int(std::max(1u, std::thread::hardware_concurrency()));
-  const int quota = quotaCores();
+  const int quota = cpuQuota("/proc/self/cgroup", "/sys/fs/cgroup");
   if (quota > 0) cores = std::min(cores, quota);
   return std::max(cores, 1);
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -46,6 +47,11 @@ class Workers {
   // The thread count of all cores this process may run on: the affinity
   // mask, lowered to the cgroup's CPU quota when one is set.
   static int allCores();
+
+  // The CPU quota of the cgroups that cgroupFile (as /proc/self/cgroup
+  // reads) names under root, and of those above them, in whole CPUs rounded
+  // up; 0 when none is set.
+  static int cpuQuota(const std::string& cgroupFile, const std::string& root);
 
  private:
   using Call = void (*)(void*, int, int);
