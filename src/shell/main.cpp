@@ -167,8 +167,9 @@ int main(int argc, char** argv) {
   cli.add_option("--frames", framesText, "Frames per mode for --bench (1 to 1000000)");
   cli.add_option("--modes", modes, "Comma-separated modes for --bench (default: all that draw)");
   cli.add_flag("--csv", csv, "Print the --bench results as a table");
-  cli.add_option("--threads", threadsText,
-                 "Threads that draw the frames (1 to 256; default: all cores)");
+  cli.add_option(
+      "--threads", threadsText,
+      "Threads that draw the frames (1 to 256; default: one per CPU this process may use)");
   cli.add_option("--sheet", sheet, "Write a PNG of all fourteen modes at one angle, headless");
   cli.add_option("MODEL", model, "A 3DS or ASC model file (default: ask)");
   try {
