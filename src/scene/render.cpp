@@ -405,6 +405,9 @@ void transformRange(Scene& s, const RotationMatrix& turn, const RotationMatrix& 
   }
 }
 
+// At most 4 bands for each of 256 threads; band numbers fit 16 bits.
+constexpr int kMaxBands = 1024;
+
 // Faces of at least 2048 a binning range (each costs a few ns, so smaller
 // ranges cost more in the hand-over than they save), a few per thread.
 int binRangeCount(const Scene& s) {
@@ -460,9 +463,8 @@ void orderBands(Scene& s, int ranges) {
     return n;
   };
   // Insertion by load: the band count is small (a few dozen) and fixed.
-  uint32_t loads[2048];
-  const int bands = std::min(s.bandCount, 2048);
-  for (int b = 0; b < bands; ++b) {
+  uint32_t loads[kMaxBands];
+  for (int b = 0; b < s.bandCount; ++b) {
     const uint32_t n = load(b);
     int i = b;
     for (; i > 0 && loads[i - 1] < n; --i) {
@@ -486,7 +488,8 @@ void setRenderThreads(Scene& s, Workers* workers) {
   // at least eight rows.
   constexpr int kBandRows = 64;
   const int byRows = (s.viewHeight + kBandRows - 1) / kBandRows;
-  s.bandCount = std::clamp(std::max(threads * 4, byRows), 1, std::max(s.viewHeight / 8, 1));
+  s.bandCount =
+      std::clamp(std::max(threads * 4, byRows), 1, std::clamp(s.viewHeight / 8, 1, kMaxBands));
   s.bandFaces.reset(new uint32_t[std::size_t(s.bandCount) * kBandFaceCapacity]);
   s.bandRangeCounts.reset(new uint32_t[std::size_t(kMaxBinRanges) * s.bandCount]);
   s.bandOrder.reset(new uint16_t[std::size_t(s.bandCount)]);
