@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "scene/render.h"
 #include "shell/label.h"
 
 namespace orlesk::shell {

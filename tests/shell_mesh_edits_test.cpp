@@ -100,7 +100,7 @@ TEST_F(MeshEditCommands, DTwiceDisplacesAlongTheRecomputedNormals) {
 
 TEST_F(MeshEditCommands, EditsActOnTheProfileSources) {
   for (int i = 0; i < 3; ++i) key(vk::F2);
-  ASSERT_EQ(s().MeshSource, 3);
+  ASSERT_EQ(s().MeshSource, MeshSource::Revolved);
   const uint16_t faces = s().faceCount;
   key('T');
   key('D');

@@ -9,13 +9,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include "modelio/modelio.h"
+
 extern char** environ;
 
 namespace orlesk::shell {
 
 const FileDialog kModelFileDialog = {
-    "Open a 3DS or ASC model",
-    {{"3DS or ASC models (*.3ds *.asc)", "*.3ds *.asc"}, {"All files", "*"}},
+    "Open a " + modelFormatNames() + " model",
+    {{modelFormatNames() + " models (" + modelFormatPatterns() + ")", modelFormatPatterns()},
+     {"All files", "*"}},
 };
 
 const FileDialog kRawFileDialog = {

@@ -8,11 +8,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <sstream>
 
 #include "modelio/modelio.h"
+#include "scene/render.h"
 #include "shell/app.h"
 #include "shell/bench.h"
 #include "shell/headless.h"
@@ -52,8 +54,8 @@ constexpr int kMaxThreads = 256;
 
 bool readScript(const std::string& path, std::string& text, std::string& error) {
   std::vector<uint8_t> bytes;
-  const orlesk::ReadResult read = path == "-" ? orlesk::readStandardInput(bytes, kMaxScriptBytes)
-                                              : orlesk::readWholeFile(path, bytes, kMaxScriptBytes);
+  const orlesk::Result read = path == "-" ? orlesk::readStandardInput(bytes, kMaxScriptBytes)
+                                          : orlesk::readWholeFile(path, bytes, kMaxScriptBytes);
   if (!read.ok) {
     error = read.error;
     return false;
@@ -86,6 +88,15 @@ bool parseThreads(const std::string& text, int& threads) {
   if (!parseWhole(text, value) || value < 1 || value > kMaxThreads) return false;
   threads = int(value);
   return true;
+}
+
+// How the help counts the modes: in words up to twenty, in digits past it.
+std::string countInWords(int n) {
+  static const char* const kWords[] = {
+      "zero",     "one",     "two",     "three",     "four",     "five",     "six",
+      "seven",    "eight",   "nine",    "ten",       "eleven",   "twelve",   "thirteen",
+      "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty"};
+  return n >= 0 && n < int(std::size(kWords)) ? kWords[n] : std::to_string(n);
 }
 
 // Without a font the program still runs; the label strip then stays empty.
@@ -162,8 +173,10 @@ int main(int argc, char** argv) {
   cli.add_flag("--csv", csv, "Print the --bench results as a table");
   cli.add_option("--threads", threadsText,
                  "Threads that draw the frames (1 to 256; default: all cores)");
-  cli.add_option("--sheet", sheet, "Write a PNG of all fourteen modes at one angle, headless");
-  cli.add_option("MODEL", model, "A 3DS or ASC model file (default: ask)");
+  cli.add_option(
+      "--sheet", sheet,
+      "Write a PNG of all " + countInWords(orlesk::kModeCount) + " modes at one angle, headless");
+  cli.add_option("MODEL", model, "A " + orlesk::modelFormatNames() + " model file (default: ask)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -256,8 +269,9 @@ int main(int argc, char** argv) {
         int mode = -1;
         std::istringstream one(item);
         char extra = 0;
-        if (!(one >> mode) || (one >> extra) || mode < 0 || mode > 13) {
-          std::fprintf(stderr, "orlesk: --modes takes numbers 0 to 13, not '%s'\n", item.c_str());
+        if (!(one >> mode) || (one >> extra) || mode < 0 || mode >= orlesk::kModeCount) {
+          std::fprintf(stderr, "orlesk: --modes takes numbers 0 to %d, not '%s'\n",
+                       orlesk::kModeCount - 1, item.c_str());
           return 2;
         }
         options.modes.push_back(mode);

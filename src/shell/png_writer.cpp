@@ -149,7 +149,7 @@ bool writePng(const std::string& path, const ClientImage& image, std::string* er
     setError(error, path, message.text);
     return false;
   }
-  const WriteResult written = writeWholeFile(path, file);
+  const Result written = writeWholeFile(path, file);
   if (!written.ok && error) *error = written.error;
   return written.ok;
 }

@@ -4,15 +4,12 @@
 #include <limits>
 #include <sstream>
 
-#include "shell/input_mapping.h"
+#include "shell/dump_tables.h"
+#include "shell/key_names.h"
 
 namespace orlesk::shell {
 
 namespace {
-
-const char* const kDumpNames[] = {
-    "framebuffer", "depthbuffer", "lightmap",      "envmap",      "texture", "bumpmap",  "panel",
-    "vertices",    "transformed", "vertexnormals", "facenormals", "faces",   "texcoords"};
 
 std::vector<std::string> words(const std::string& line) {
   std::vector<std::string> out;
@@ -109,7 +106,8 @@ std::optional<std::string> parseLine(const std::string& line, ScriptLine& out) {
   }
   if (verb == "dump") {
     if (w.size() < 3) return std::string("'dump' takes a table name and a file name");
-    if (!isDumpName(w[1])) return "unknown table '" + w[1] + "'";
+    out.table = findDumpTable(w[1]);
+    if (out.table == nullptr) return "unknown table '" + w[1] + "'";
     out.kind = ScriptLine::Kind::Dump;
     out.name = w[1];
     out.file = restAfter(line, 2);
@@ -119,12 +117,6 @@ std::optional<std::string> parseLine(const std::string& line, ScriptLine& out) {
 }
 
 }  // namespace
-
-bool isDumpName(const std::string& name) {
-  for (const char* n : kDumpNames)
-    if (name == n) return true;
-  return false;
-}
 
 std::optional<std::vector<ScriptLine>> parseScript(const std::string& text, std::string& error) {
   std::vector<ScriptLine> lines;

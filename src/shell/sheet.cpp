@@ -106,7 +106,8 @@ int runSheet(const SheetOptions& options) {
     const uint32_t* map;
     const char* name;
   } maps[] = {{s.LightMap.data(), "Light map"}, {s.EnvMap.data(), "Environment map"}};
-  for (int i = 0; i < 2; ++i) {
+  static_assert(sizeof(maps) / sizeof(maps[0]) == SheetLayout::kMapTiles);
+  for (int i = 0; i < SheetLayout::kMapTiles; ++i) {
     const int tile = kModeCount + i;
     boxScale(maps[i].map, kMapSize, kMapSize, kMapSize, l.mapFactor(), sheet,
              l.tileX(tile) + (l.tileWidth - mapSide) / 2,
