@@ -25,11 +25,11 @@ void rebuild(Scene& s) {
 }
 
 TEST(MeshEditKeys, ScriptedPressesCombineOnTheTetrahedron) {
-  std::string error;
-  auto lines =
-      parseScript("key F2\nkey F2\nkey F7\nkey F7\nkey T\nkey D\nkey t\nkey 0x44\n", error);
-  ASSERT_TRUE(lines) << error;
-  HeadlessPlatform platform(std::move(*lines));
+  std::vector<ScriptLine> lines;
+  const Result parsed =
+      parseScript("key F2\nkey F2\nkey F7\nkey F7\nkey T\nkey D\nkey t\nkey 0x44\n", lines);
+  ASSERT_TRUE(parsed) << parsed.error;
+  HeadlessPlatform platform(std::move(lines));
   LabelRenderer label;
   App app(platform, label);
   StartOptions options;

@@ -93,8 +93,8 @@ TEST(ShellSheet, TilesAreTheHeadlessFramesScaledDown) {
   ASSERT_NE(state.find("rotationAngle 40 24 0\n"), std::string::npos) << state;
 
   ClientImage sheet;
-  std::string error;
-  ASSERT_TRUE(readPng((dir / "sheet.png").string(), sheet, &error)) << error;
+  const Result read = readPng((dir / "sheet.png").string(), sheet);
+  ASSERT_TRUE(read) << read.error;
   const SheetLayout l = sheetLayout(640, 380);
   ASSERT_EQ(sheet.width, l.width);
   ASSERT_EQ(sheet.height, l.height);

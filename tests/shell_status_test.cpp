@@ -90,8 +90,8 @@ TEST(ShellFrameClock, MeanOverTheLastHalfSecond) {
 class ShellStatusLine : public testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(label.open(&error)) << error;
+    const Result opened = label.open();
+    ASSERT_TRUE(opened) << opened.error;
     scene = makeScene(1280, 1024);
     resizeClient(image, 1280, 954);
   }

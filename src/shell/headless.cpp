@@ -117,13 +117,13 @@ std::string stateText(const Scene& s) {
 }
 
 bool HeadlessPlatform::act(App& app, const ScriptLine& line) {
-  Result written{true, {}};
+  Result written;
   switch (line.kind) {
     case ScriptLine::Kind::Dialog:
       dialogs_.push_back(line.answer);
       return true;
     case ScriptLine::Kind::Screenshot:
-      written.ok = writePng(line.file, app.client(), &written.error);
+      written = writePng(line.file, app.client());
       break;
     case ScriptLine::Kind::Dump:
       written = writeWholeFile(line.file, line.table->bytes(app.scene()));

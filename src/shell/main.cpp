@@ -52,16 +52,12 @@ constexpr std::size_t kMaxScriptBytes = std::size_t(64) << 20;
 constexpr long kMaxBenchFrames = 1000000;
 constexpr int kMaxThreads = 256;
 
-bool readScript(const std::string& path, std::string& text, std::string& error) {
+orlesk::Result readScript(const std::string& path, std::string& text) {
   std::vector<uint8_t> bytes;
-  const orlesk::Result read = path == "-" ? orlesk::readStandardInput(bytes, kMaxScriptBytes)
-                                          : orlesk::readWholeFile(path, bytes, kMaxScriptBytes);
-  if (!read.ok) {
-    error = read.error;
-    return false;
-  }
-  text.assign(bytes.begin(), bytes.end());
-  return true;
+  orlesk::Result read = path == "-" ? orlesk::readStandardInput(bytes, kMaxScriptBytes)
+                                    : orlesk::readWholeFile(path, bytes, kMaxScriptBytes);
+  if (read) text.assign(bytes.begin(), bytes.end());
+  return read;
 }
 
 // The forms the option has always taken: decimal, 0x hex or 0 octal, signed.
@@ -101,24 +97,26 @@ std::string countInWords(int n) {
 
 // Without a font the program still runs; the label strip then stays empty.
 void openLabel(LabelRenderer& label) {
-  std::string error;
-  if (!label.open(&error)) std::fprintf(stderr, "orlesk: no label font: %s\n", error.c_str());
+  if (const orlesk::Result r = label.open(); !r)
+    std::fprintf(stderr, "orlesk: no label font: %s\n", r.error.c_str());
 }
 
 int runWindow(StartOptions start, bool screenGiven) {
-  std::string error;
   SdlWindow window;
-  if (!screenGiven && !window.primaryDisplaySize(start.screenWidth, start.screenHeight, &error)) {
-    std::fprintf(stderr, "orlesk: cannot measure the screen: %s\n", error.c_str());
-    return 1;
+  if (!screenGiven) {
+    if (const orlesk::Result r = window.primaryDisplaySize(start.screenWidth, start.screenHeight);
+        !r) {
+      std::fprintf(stderr, "orlesk: cannot measure the screen: %s\n", r.error.c_str());
+      return 1;
+    }
   }
   if (start.screenWidth < kMinWidth || start.screenHeight < kMinHeight) {
     std::fprintf(stderr, "orlesk: the screen of %dx%d is smaller than %dx%d\n", start.screenWidth,
                  start.screenHeight, kMinWidth, kMinHeight);
     return 2;
   }
-  if (!window.open(start.screenWidth, start.screenHeight - 100 + 30, &error)) {
-    std::fprintf(stderr, "orlesk: cannot open the window: %s\n", error.c_str());
+  if (const orlesk::Result r = window.open(start.screenWidth, start.screenHeight - 100 + 30); !r) {
+    std::fprintf(stderr, "orlesk: cannot open the window: %s\n", r.error.c_str());
     return 1;
   }
   WindowPlatform platform(window);
@@ -130,18 +128,18 @@ int runWindow(StartOptions start, bool screenGiven) {
 }
 
 int runHeadless(const StartOptions& start, const std::string& scriptPath) {
-  std::string text, error;
-  if (!readScript(scriptPath, text, error)) {
+  std::string text;
+  if (const orlesk::Result r = readScript(scriptPath, text); !r) {
     std::fprintf(stderr, "orlesk: cannot read the script '%s': %s\n", scriptPath.c_str(),
-                 error.c_str());
+                 r.error.c_str());
     return 2;
   }
-  auto lines = parseScript(text, error);
-  if (!lines) {
-    std::fprintf(stderr, "orlesk: script %s\n", error.c_str());
+  std::vector<ScriptLine> lines;
+  if (const orlesk::Result r = parseScript(text, lines); !r) {
+    std::fprintf(stderr, "orlesk: script %s\n", r.error.c_str());
     return 2;
   }
-  HeadlessPlatform platform(std::move(*lines));
+  HeadlessPlatform platform(std::move(lines));
   platform.takeLeadingDialogs();
   LabelRenderer label;
   openLabel(label);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/result.h"
 #include "shell/message.h"
 
 namespace orlesk::shell {
@@ -23,8 +24,8 @@ struct ScriptLine {
   std::string file;                   // Screenshot, Dump, State
 };
 
-// Parses the whole script; on a bad line returns nullopt and sets `error`
-// to "line N: what is wrong".
-std::optional<std::vector<ScriptLine>> parseScript(const std::string& text, std::string& error);
+// Parses the whole script into `lines`; a bad line fails with "line N: what
+// is wrong".
+Result parseScript(const std::string& text, std::vector<ScriptLine>& lines);
 
 }  // namespace orlesk::shell
