@@ -1,4 +1,4 @@
-// Frames of every drawing mode that draws, pinned as hashes. A change here
+// Frames of every drawing mode, pinned as hashes. A change here
 // means pictures changed: regenerate only on purpose (ORLESK_PRINT_GOLDEN=1
 // prints the new table).
 #include <gtest/gtest.h>

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/png_writer.h"
@@ -58,6 +59,19 @@ int mismatches(const ClientImage& sheet, int left, int top, const std::vector<ui
       if (lit && shown != 0) *lit = true;
     }
   return bad;
+}
+
+// Every mode and both maps get a whole tile, caption included, whatever the
+// count of modes: none is clipped off the sheet's edge.
+TEST(SheetLayout, EveryTileLiesInsideTheSheet) {
+  for (const auto& [w, h] : {std::pair{640, 380}, std::pair{1280, 924}, std::pair{16384, 380}}) {
+    const SheetLayout l = sheetLayout(w, h);
+    for (int tile = 0; tile < SheetLayout::kTiles; ++tile) {
+      EXPECT_LE(l.tileX(tile) + l.tileWidth, l.width) << w << "x" << h << " tile " << tile;
+      EXPECT_LE(l.tileY(tile) + l.tileHeight + SheetLayout::kCaptionHeight, l.height)
+          << w << "x" << h << " tile " << tile;
+    }
+  }
 }
 
 TEST(ShellSheet, TilesAreTheHeadlessFramesScaledDown) {

@@ -46,7 +46,6 @@ struct ModelFormat {
   bool (*recognises)(std::span<const uint8_t> image);
   Result (*read)(Scene& scene, std::span<const uint8_t> image);
 };
-std::span<const ModelFormat> modelFormats();
 // "3DS or ASC", and "*.3ds *.asc": the formats as the dialog and help name them.
 std::string modelFormatNames();
 std::string modelFormatPatterns();

@@ -25,8 +25,6 @@ std::string joined(std::string_view between, Part part) {
 
 }  // namespace
 
-std::span<const ModelFormat> modelFormats() { return kModelFormats; }
-
 std::string modelFormatNames() {
   return joined(" or ", [](const ModelFormat& f) { return f.name; });
 }

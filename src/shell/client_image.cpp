@@ -88,7 +88,7 @@ void copyView(ClientImage& image, const Scene& scene) {
   tables.prepare(scene.screenWidth, scene.viewHeight);
 
   const bool squeezed = isProfileSource(scene.MeshSource);
-  const int destWidth = squeezed ? width - kPanelSize : width;
+  const int destWidth = squeezed ? panelOrigin(scene).x : width;  // the panel takes the rest
   const int columns = std::min(destWidth, image.width);
   const int rows = std::min(viewHeight + kLabelStripHeight, image.height - kLabelStripHeight);
   if (columns <= 0 || rows <= 0) return;

@@ -31,8 +31,6 @@ constexpr DumpTable kDumpTables[] = {
 
 }  // namespace
 
-std::span<const DumpTable> dumpTables() { return kDumpTables; }
-
 const DumpTable* findDumpTable(std::string_view name) {
   for (const DumpTable& table : kDumpTables)
     if (table.name == name) return &table;

@@ -16,7 +16,6 @@ struct DumpTable {
   std::span<const uint8_t> (*bytes)(const Scene& scene);
 };
 
-std::span<const DumpTable> dumpTables();
 // Null for a name that is no table.
 const DumpTable* findDumpTable(std::string_view name);
 
