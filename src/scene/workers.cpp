@@ -11,6 +11,7 @@
 namespace orlesk {
 
 namespace {
+
 // A helper spins this long for the next run before it sleeps: enough to
 // bridge the short serial steps between a frame's runs and between frames
 // (a futex wake-up costs 50 to 100 µs here), short enough that an idle pool
