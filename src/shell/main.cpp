@@ -3,11 +3,14 @@
 // rasterizers.
 
 #include <CLI/CLI.hpp>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -21,6 +24,7 @@
 #include "shell/script.h"
 #include "shell/sdl_window.h"
 #include "shell/sheet.h"
+#include "shell/sphere.h"
 #include "shell/window_platform.h"
 
 namespace {
@@ -141,6 +145,45 @@ int runHeadless(const StartOptions& start, const std::string& scriptPath) {
   return code == 0 && app.exportFailed() ? 1 : code;
 }
 
+// --bench on a generated sphere, written for the run to a temporary file.
+int runSphereBench(BenchOptions options, const std::string& text,
+                   const std::optional<std::string>& model) {
+  long faces = 0;
+  if (!parseWhole(text, faces) || faces < kMinSphereFaces || faces > kMaxSphereFaces) {
+    std::fprintf(stderr, "orlesk: --sphere: '%s' is not a whole number from %d to %d\n",
+                 text.c_str(), kMinSphereFaces, kMaxSphereFaces);
+    return 2;
+  }
+  if (model) {
+    std::fprintf(stderr, "orlesk: --sphere and a MODEL are refused together: choose one\n");
+    return 2;
+  }
+  int made = 0;
+  const std::vector<uint8_t> image = sphereModel(int(faces), &made);
+  std::error_code error;
+  std::string dir = std::filesystem::temp_directory_path(error).string();
+  if (dir.empty()) dir = "/tmp";
+  std::string path = dir + "/orlesk-sphere-XXXXXX";
+  const int fd = ::mkstemp(path.data());
+  if (fd < 0) {
+    std::fprintf(stderr, "orlesk: cannot make a temporary file in %s\n", dir.c_str());
+    return 1;
+  }
+  ::close(fd);
+  // Removed however the run ends, an exception included.
+  struct Remove {
+    std::string path;
+    ~Remove() { std::remove(path.c_str()); }
+  } remove{path};
+  if (const orlesk::WriteResult w = orlesk::writeWholeFile(path, image); !w.ok) {
+    std::fprintf(stderr, "orlesk: %s\n", w.error.c_str());
+    return 1;
+  }
+  options.start.modelPath = path;
+  options.modelName = "a generated sphere of " + std::to_string(made) + " faces";
+  return runBench(options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,6 +191,7 @@ int main(int argc, char** argv) {
   std::string screen, scriptPath, modes, model, sheet;
   std::string seed, framesText;
   std::string threadsText;
+  std::string against, plot, sphereText, runsText;
   long frames = 200;
   bool headless = false, bench = false, csv = false;
   cli.set_version_flag("--version", std::string("orlesk ") + ORLESK_VERSION);
@@ -162,6 +206,13 @@ int main(int argc, char** argv) {
   cli.add_flag("--csv", csv, "Print the --bench results as a table");
   cli.add_option("--threads", threadsText,
                  "Threads that draw the frames (1 to 256; default: all cores)");
+  cli.add_option("--against", against,
+                 "With --bench: the same frames through Mesa's llvmpipe beside each mode");
+  cli.add_option("--plot", plot, "With --bench: a PNG of frame time against faces and threads");
+  cli.add_option("--sphere", sphereText,
+                 "With --bench: a generated sphere of about N faces (12 to 65534) as the MODEL");
+  cli.add_option("--runs", runsText,
+                 "Interleaved runs of --against or --plot, the median taken (1 to 1000; default 3)");
   cli.add_option("--sheet", sheet, "Write a PNG of all fourteen modes at one angle, headless");
   cli.add_option("MODEL", model, "A 3DS or ASC model file (default: ask)");
   try {
@@ -217,7 +268,7 @@ int main(int argc, char** argv) {
                    headless ? ", and a --headless run takes its frames from the script" : "");
       return 2;
     }
-    for (const char* option : {"--modes", "--csv"}) {
+    for (const char* option : {"--modes", "--csv", "--against", "--plot", "--sphere", "--runs"}) {
       if (cli.count(option)) {
         std::fprintf(stderr, "orlesk: %s is refused: it goes with --bench\n", option);
         return 2;
@@ -262,10 +313,23 @@ int main(int argc, char** argv) {
         }
         options.modes.push_back(mode);
       }
+      options.against = against;
+      options.plot = plot;
+      if (cli.count("--runs")) {
+        long runs = 0;
+        if (!parseWhole(runsText, runs) || runs < 1 || runs > 1000) {
+          std::fprintf(stderr, "orlesk: --runs: '%s' is not a whole number from 1 to 1000\n",
+                       runsText.c_str());
+          return 2;
+        }
+        options.runs = int(runs);
+      }
+      if (cli.count("--sphere")) return runSphereBench(options, sphereText, start.modelPath);
       if (!start.modelPath) {
         std::fprintf(stderr, "orlesk: --bench needs a MODEL\n");
         return 2;
       }
+      options.modelName = std::filesystem::path(*start.modelPath).filename().string();
       return runBench(options);
     }
     if (headless) {
