@@ -30,9 +30,13 @@ namespace {
 // The program's depths are about 1000 plus or minus the zoom; its depth
 // buffer starts at 5000. Window depth = z / kDepthRange, smaller nearer.
 constexpr double kDepthRange = 5000;
-// The program fills the pixels whose integer centres lie inside a face; GL
-// samples at half-pixel centres, so the corners move by half a pixel.
-constexpr float kPixelOffset = 0.5f;
+// Where the program's whole-pixel corners go, so that GL's samples at pixel
+// centres pick the program's pixels: its rows are those whose whole-pixel
+// line crosses the face (half a pixel down), and its spans end by its
+// fixed-point steps, which a quarter pixel to the left matches best (measured
+// on hand-made faces and on spheres: 0.05 % of the covered pixels differ,
+// against 0.1 % with no shift and 0.2 % with half a pixel).
+constexpr float kOffsetX = -0.25f, kOffsetY = 0.5f;
 
 // llvmpipe, not a hardware driver that happens to be there.
 void askForLlvmpipe() {
@@ -61,8 +65,8 @@ class Screen {
     EGLint major = 0, minor = 0;
     if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, &major, &minor)) {
       display_ = EGL_NO_DISPLAY;
-      return fail(error, std::string("no EGL surfaceless display (is ") + kRunPackages +
-                             " installed?)");
+      return fail(error,
+                  std::string("no EGL surfaceless display (is ") + kRunPackages + " installed?)");
     }
     if (!eglBindAPI(EGL_OPENGL_API)) return fail(error, "EGL cannot bind desktop OpenGL");
     const EGLint attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
@@ -169,8 +173,8 @@ struct Frame {
 
 void corner(const Scene& s, std::size_t v, float* out) {
   const raster::ScreenPoint p = s.ScreenPoints[v];
-  out[0] = float(raster::pointX(p)) + kPixelOffset;
-  out[1] = float(raster::pointY(p)) + kPixelOffset;
+  out[0] = float(raster::pointX(p)) + kOffsetX;
+  out[1] = float(raster::pointY(p)) + kOffsetY;
   out[2] = float(s.ScreenDepths[v]);
 }
 
@@ -236,8 +240,8 @@ class ModeDraw {
         indices.push_back(face.b);
         if (mode != 13) indices.push_back(face.c);
       }
-      indices_ = makeBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.size() * 2, indices.data(),
-                            GL_STATIC_DRAW);
+      indices_ =
+          makeBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.size() * 2, indices.data(), GL_STATIC_DRAW);
     }
     if (mode == 3 || mode == 5)
       texture_ = makeTexture(mode == 3 ? s.EnvMap.data() : s.Texture.data());
@@ -444,7 +448,7 @@ bool drawFlat(int width, int height, const std::vector<Triangle>& triangles,
   for (const Triangle& t : triangles)
     for (int i = 0; i < 3; ++i) {
       positions.insert(positions.end(),
-                       {float(t.x[i]) + kPixelOffset, float(t.y[i]) + kPixelOffset, float(t.z[i])});
+                       {float(t.x[i]) + kOffsetX, float(t.y[i]) + kOffsetY, float(t.z[i])});
       colours.push_back(t.colour | 0xFF000000u);
     }
   glShadeModel(GL_FLAT);

@@ -18,8 +18,8 @@ struct BenchOptions {
   // the figures; either makes the run a comparison (runComparison).
   std::string against;
   std::string plot;
-  int runs = 3;     // interleaved repeats of every figure
-  int warmup = 10;  // untimed frames before each mode's timed ones
+  int runs = 3;           // interleaved repeats of every figure
+  int warmup = 10;        // untimed frames before each mode's timed ones
   std::string modelName;  // for the captions
 };
 

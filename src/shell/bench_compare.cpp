@@ -100,8 +100,7 @@ int runComparison(const BenchOptions& options) {
     // Refused before the measuring rather than after it, as the writer would.
     struct stat st;
     if (::stat(options.plot.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-      std::fprintf(stderr, "orlesk: cannot write '%s': not a regular file\n",
-                   options.plot.c_str());
+      std::fprintf(stderr, "orlesk: cannot write '%s': not a regular file\n", options.plot.c_str());
       return 1;
     }
   }
@@ -188,7 +187,9 @@ int runComparison(const BenchOptions& options) {
   }
   if (::isatty(2)) std::fputc('\n', stderr);
 
-  const auto figure = [](const std::vector<double>& runs) { return runs.empty() ? -1 : median(runs); };
+  const auto figure = [](const std::vector<double>& runs) {
+    return runs.empty() ? -1 : median(runs);
+  };
 
   if (options.csv) {
     std::printf(
@@ -197,9 +198,10 @@ int runComparison(const BenchOptions& options) {
   } else {
     if (against) std::printf("llvmpipe: %s, through EGL surfaceless\n", renderer.c_str());
     std::printf(
-        "view %dx%d, %d cores; %d runs of %ld frames after %d warm-up frames, in turns; "
+        "view %dx%d, %d cores; %d run%s of %ld frames after %d warm-up frames, in turns; "
         "median of the run medians, ms per frame\n",
-        width, view, cores, options.runs, options.frames, options.warmup);
+        width, view, cores, options.runs, options.runs == 1 ? "" : "s", options.frames,
+        options.warmup);
     std::printf("%7s %7s %4s  %-36s %10s %12s %7s\n", "faces", "threads", "mode", "name",
                 "orlesk ms", "llvmpipe ms", "ratio");
   }
@@ -225,21 +227,21 @@ int runComparison(const BenchOptions& options) {
   if (!options.csv)
     for (const Point& p : points)
       if (p.coverageDiff >= 0)
-        std::printf("flat coverage: %.3f %% of the covered pixels differ (%d faces, %d threads)\n",
-                    100 * p.coverageDiff, p.faces, p.threads);
+        std::printf("flat coverage: %.3f %% of the covered pixels differ (%d faces, %d thread%s)\n",
+                    100 * p.coverageDiff, p.faces, p.threads, p.threads == 1 ? "" : "s");
   std::fflush(stdout);
 
   if (options.plot.empty()) return 0;
   Plot plot;
   char text[256];
   std::snprintf(text, sizeof text, "orlesk --bench%s: %s, screen %dx%d (view %dx%d), %d cores",
-                against ? " --against llvmpipe" : "", options.modelName.c_str(), width,
-                view + 100, width, view, cores);
+                against ? " --against llvmpipe" : "", options.modelName.c_str(), width, view + 100,
+                width, view, cores);
   plot.caption[0] = text;
   std::snprintf(text, sizeof text,
                 "median of %d runs of %ld frames after %d warm-up; solid, filled: orlesk%s%s",
-                options.runs, options.frames, options.warmup,
-                against ? "; dashed, hollow: " : "", against ? renderer.c_str() : "");
+                options.runs, options.frames, options.warmup, against ? "; dashed, hollow: " : "",
+                against ? renderer.c_str() : "");
   plot.caption[1] = text;
   std::snprintf(text, sizeof text, "Frame time against faces, %d threads", runThreads);
   plot.panels[0].title = text;

@@ -2,9 +2,9 @@
 // runner) shows one mesh turning about an axis, drawn by the program's own
 // rasterizers.
 
-#include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -211,8 +211,9 @@ int main(int argc, char** argv) {
   cli.add_option("--plot", plot, "With --bench: a PNG of frame time against faces and threads");
   cli.add_option("--sphere", sphereText,
                  "With --bench: a generated sphere of about N faces (12 to 65534) as the MODEL");
-  cli.add_option("--runs", runsText,
-                 "Interleaved runs of --against or --plot, the median taken (1 to 1000; default 3)");
+  cli.add_option(
+      "--runs", runsText,
+      "Interleaved runs of --against or --plot, the median taken (1 to 1000; default 3)");
   cli.add_option("--sheet", sheet, "Write a PNG of all fourteen modes at one angle, headless");
   cli.add_option("MODEL", model, "A 3DS or ASC model file (default: ask)");
   try {

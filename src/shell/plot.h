@@ -14,8 +14,8 @@ namespace orlesk::shell {
 
 struct PlotSeries {
   std::string name;
-  uint32_t colour = 0;  // 0x00RRGGBB
-  bool dashed = false;  // llvmpipe's curves; the program's are solid
+  uint32_t colour = 0;                            // 0x00RRGGBB
+  bool dashed = false;                            // llvmpipe's curves; the program's are solid
   std::vector<std::pair<double, double>> points;  // x, ms
 };
 

@@ -56,7 +56,8 @@ std::vector<uint8_t> sphereModel(int faces, int* made) {
       f.push_back({ring(b, a), ring(b, a + 1), ring(b + 1, a + 1)});
       f.push_back({ring(b, a), ring(b + 1, a + 1), ring(b + 1, a)});
     }
-  for (int a = 0; a < around; ++a) f.push_back({uint16_t(south), ring(bands - 1, a), ring(bands - 1, a + 1)});
+  for (int a = 0; a < around; ++a)
+    f.push_back({uint16_t(south), ring(bands - 1, a), ring(bands - 1, a + 1)});
 
   s.vertexCount = uint16_t(v.size());
   s.faceCount = uint16_t(f.size());
