@@ -324,6 +324,10 @@ int main(int argc, char** argv) {
           return 2;
         }
         options.runs = int(runs);
+        if (against.empty() && plot.empty()) {
+          std::fprintf(stderr, "orlesk: --runs is refused: it goes with --against or --plot\n");
+          return 2;
+        }
       }
       if (cli.count("--sphere")) return runSphereBench(options, sphereText, start.modelPath);
       if (!start.modelPath) {
