@@ -194,6 +194,16 @@ TEST(Plot, WritesThePictureAndRefusesANonFile) {
   for (const char* faces : {"    200 ", "    800 ", "   3200 ", "  12800 ", "  51200 "})
     EXPECT_NE(out.find(faces), std::string::npos) << faces << out;
 
+  // Meshes named take the place of the subdivisions.
+  const auto [named, fine] =
+      run("--bench --screen 640x480 --frames 1 --runs 1 --modes 13 --threads 1 --sphere 100,300 "
+          "--plot '" +
+          (dir / "named.png").string() + "'");
+  EXPECT_EQ(fine, 0);
+  EXPECT_NE(named.find("    100 "), std::string::npos) << named;
+  EXPECT_NE(named.find("    300 "), std::string::npos) << named;
+  EXPECT_EQ(named.find("    400 "), std::string::npos) << named;
+
   const auto [none, refused] = run(common + "'" + (dir / "taken").string() + "'", &errors);
   EXPECT_EQ(refused, 1);
   EXPECT_NE(errors.find("not a regular file"), std::string::npos) << errors;
@@ -213,6 +223,8 @@ TEST(BenchOptions, ComparisonOptionsAreChecked) {
       {"--bench --runs 0 --against llvmpipe", "--runs"},
       {"--bench --sphere 5", "--sphere"},
       {"--bench --sphere 100 MODEL", "refused together"},
+      {"--bench --sphere 100,200", "go with --against or --plot"},
+      {"--bench --runs 2 --sphere 100", "--runs is refused"},
   };
   for (const auto& c : cases) {
     std::string args = c.args, errors;

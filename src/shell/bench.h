@@ -18,9 +18,10 @@ struct BenchOptions {
   // the figures; either makes the run a comparison (runComparison).
   std::string against;
   std::string plot;
-  int runs = 3;           // interleaved repeats of every figure
-  int warmup = 10;        // untimed frames before each mode's timed ones
-  std::string modelName;  // for the captions
+  int runs = 3;                     // interleaved repeats of every figure
+  int warmup = 10;                  // untimed frames before each mode's timed ones
+  std::string modelName;            // for the captions
+  std::vector<std::string> meshes;  // several: measured in place of the model's subdivisions
 };
 
 int runBench(const BenchOptions& options);

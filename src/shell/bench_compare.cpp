@@ -21,22 +21,30 @@ namespace orlesk::shell {
 
 namespace {
 
-// One start of the program on the model, subdivided `level` times by T.
+// A mesh measured: a model file, subdivided `level` times by T.
+struct Source {
+  std::string path;
+  int level = 0;
+};
+
+// One start of the program on a source.
 struct Run {
   HeadlessPlatform platform{std::vector<ScriptLine>{}};
   LabelRenderer label;
   App app{platform, label};
 };
 
-std::unique_ptr<Run> start(const StartOptions& options, int threads, int level, int* code) {
+std::unique_ptr<Run> start(const StartOptions& options, const Source& source, int threads,
+                           int* code) {
   auto run = std::make_unique<Run>();
   StartOptions o = options;
+  o.modelPath = source.path;
   o.threads = threads;
   if (auto c = run->app.startUp(o)) {
     *code = *c == 0 ? 1 : *c;
     return nullptr;
   }
-  for (int i = 0; i < level; ++i) run->app.windowProcedure({MessageKind::KeyDown, 'T'});
+  for (int i = 0; i < source.level; ++i) run->app.windowProcedure({MessageKind::KeyDown, 'T'});
   return run;
 }
 
@@ -68,11 +76,11 @@ std::vector<double> timeModes(App& app, const std::vector<int>& modes, long fram
 }
 
 struct Point {
-  int level = 0, threads = 1;
+  int source = 0, threads = 1;
   int faces = 0;
   std::vector<std::vector<double>> mine, theirs;  // per mode, one figure a run
   double coverageDiff = -1;
-  bool operator==(const Point& o) const { return level == o.level && threads == o.threads; }
+  bool operator==(const Point& o) const { return source == o.source && threads == o.threads; }
 };
 
 std::string trimmedName(int mode) {
@@ -113,45 +121,56 @@ int runComparison(const BenchOptions& options) {
   for (int m : modes)
     if (glcompare::hasCounterpart(m)) glModes.push_back(m);
 
-  // The face count of each subdivision, up to the one T leaves unchanged.
+  // The meshes named, or the model and each subdivision by T up to the one
+  // T leaves unchanged; and their face counts.
   int code = 0;
+  std::vector<Source> sources;
   std::vector<int> faces;
   int width = 0, view = 0;
-  {
-    auto probe = start(options.start, 1, 0, &code);
+  for (const std::string& path : options.meshes) sources.push_back({path, 0});
+  if (sources.empty()) sources.push_back({*options.start.modelPath, 0});
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    auto probe = start(options.start, sources[i], 1, &code);
     if (!probe) return code;
     Scene& s = probe->app.scene();
     width = s.screenWidth;
     view = s.viewHeight;
     faces.push_back(s.faceCount);
-    for (bool more = !options.plot.empty(); more;) {
+    for (bool more = options.meshes.empty() && !options.plot.empty(); more;) {
       probe->app.windowProcedure({MessageKind::KeyDown, 'T'});
       more = s.faceCount != faces.back();
-      if (more) faces.push_back(s.faceCount);
+      if (more) {
+        faces.push_back(s.faceCount);
+        sources.push_back({sources[0].path, int(sources.size())});
+      }
     }
   }
   const int cores = Workers::allCores();
   const int runThreads = options.start.threads > 0 ? options.start.threads : cores;
 
   std::vector<Point> points;
-  const auto want = [&](int level, int threads) {
+  const auto want = [&](int source, int threads) {
     Point p;
-    p.level = level;
+    p.source = source;
     p.threads = threads;
-    p.faces = faces[std::size_t(level)];
+    p.faces = faces[std::size_t(source)];
     p.mine.resize(modes.size());
     p.theirs.resize(modes.size());
     if (std::find(points.begin(), points.end(), p) == points.end()) points.push_back(p);
   };
-  if (options.start.threads > 0) {
-    want(0, runThreads);
-  } else {
-    want(0, 1);
-    want(0, cores);
+  // The table: each mesh named (or the model) on one thread and all cores.
+  const int tabled = options.meshes.empty() ? 1 : int(sources.size());
+  for (int i = 0; i < tabled; ++i) {
+    if (options.start.threads > 0) {
+      want(i, runThreads);
+    } else {
+      want(i, 1);
+      want(i, cores);
+    }
   }
   std::vector<int> threadSteps;
   if (!options.plot.empty()) {
-    for (int level = 0; level < int(faces.size()); ++level) want(level, runThreads);
+    for (int i = 0; i < int(sources.size()); ++i) want(i, runThreads);
     for (int t = 1; t < cores; t *= 2) threadSteps.push_back(t);
     threadSteps.push_back(cores);
     for (int t : threadSteps) want(0, t);
@@ -160,7 +179,7 @@ int runComparison(const BenchOptions& options) {
   std::string renderer;
   for (int run = 0; run < options.runs; ++run) {
     for (Point& p : points) {
-      auto r = start(options.start, p.threads, p.level, &code);
+      auto r = start(options.start, sources[std::size_t(p.source)], p.threads, &code);
       if (!r) return code;
       const std::vector<double> mine = timeModes(r->app, modes, options.frames, options.warmup);
       for (std::size_t m = 0; m < modes.size(); ++m) p.mine[m].push_back(mine[m]);
@@ -245,7 +264,8 @@ int runComparison(const BenchOptions& options) {
   plot.caption[1] = text;
   std::snprintf(text, sizeof text, "Frame time against faces, %d threads", runThreads);
   plot.panels[0].title = text;
-  plot.panels[0].xLabel = "faces (the model subdivided by T; log scale)";
+  plot.panels[0].xLabel = options.meshes.empty() ? "faces (the model subdivided by T; log scale)"
+                                                 : "faces (the meshes named; log scale)";
   std::snprintf(text, sizeof text, "Frame time against threads, %d faces", faces[0]);
   plot.panels[1].title = text;
   plot.panels[1].xLabel = "threads (orlesk --threads, LP_NUM_THREADS; log scale)";
@@ -261,7 +281,7 @@ int runComparison(const BenchOptions& options) {
       for (const Point& p : points) {
         const double ms = figure(theirs ? p.theirs[m] : p.mine[m]);
         if (p.threads == runThreads) series[0].points.push_back({double(p.faces), ms});
-        if (p.level == 0 && std::count(threadSteps.begin(), threadSteps.end(), p.threads))
+        if (p.source == 0 && std::count(threadSteps.begin(), threadSteps.end(), p.threads))
           series[1].points.push_back({double(p.threads), ms});
       }
       for (int panel = 0; panel < 2; ++panel) {

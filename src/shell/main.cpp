@@ -145,42 +145,64 @@ int runHeadless(const StartOptions& start, const std::string& scriptPath) {
   return code == 0 && app.exportFailed() ? 1 : code;
 }
 
-// --bench on a generated sphere, written for the run to a temporary file.
+// --bench on generated spheres, written for the run to temporary files.
 int runSphereBench(BenchOptions options, const std::string& text,
                    const std::optional<std::string>& model) {
-  long faces = 0;
-  if (!parseWhole(text, faces) || faces < kMinSphereFaces || faces > kMaxSphereFaces) {
-    std::fprintf(stderr, "orlesk: --sphere: '%s' is not a whole number from %d to %d\n",
-                 text.c_str(), kMinSphereFaces, kMaxSphereFaces);
-    return 2;
-  }
   if (model) {
     std::fprintf(stderr, "orlesk: --sphere and a MODEL are refused together: choose one\n");
     return 2;
   }
-  int made = 0;
-  const std::vector<uint8_t> image = sphereModel(int(faces), &made);
+  std::vector<long> counts;
+  std::istringstream list(text);
+  for (std::string item; std::getline(list, item, ',');) {
+    long faces = 0;
+    if (!parseWhole(item, faces) || faces < kMinSphereFaces || faces > kMaxSphereFaces) {
+      std::fprintf(stderr, "orlesk: --sphere: '%s' is not a whole number from %d to %d\n",
+                   item.c_str(), kMinSphereFaces, kMaxSphereFaces);
+      return 2;
+    }
+    counts.push_back(faces);
+  }
+  if (counts.empty()) {
+    std::fprintf(stderr, "orlesk: --sphere takes face counts, as 2000 or 2000,30000\n");
+    return 2;
+  }
+  if (counts.size() > 1 && options.against.empty() && options.plot.empty()) {
+    std::fprintf(stderr, "orlesk: several --sphere counts go with --against or --plot\n");
+    return 2;
+  }
   std::error_code error;
   std::string dir = std::filesystem::temp_directory_path(error).string();
   if (dir.empty()) dir = "/tmp";
-  std::string path = dir + "/orlesk-sphere-XXXXXX";
-  const int fd = ::mkstemp(path.data());
-  if (fd < 0) {
-    std::fprintf(stderr, "orlesk: cannot make a temporary file in %s\n", dir.c_str());
-    return 1;
-  }
-  ::close(fd);
   // Removed however the run ends, an exception included.
   struct Remove {
-    std::string path;
-    ~Remove() { std::remove(path.c_str()); }
-  } remove{path};
-  if (const orlesk::WriteResult w = orlesk::writeWholeFile(path, image); !w.ok) {
-    std::fprintf(stderr, "orlesk: %s\n", w.error.c_str());
-    return 1;
+    std::vector<std::string> paths;
+    ~Remove() {
+      for (const std::string& p : paths) std::remove(p.c_str());
+    }
+  } remove;
+  std::string names;
+  for (long faces : counts) {
+    int made = 0;
+    const std::vector<uint8_t> image = sphereModel(int(faces), &made);
+    std::string path = dir + "/orlesk-sphere-XXXXXX";
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0) {
+      std::fprintf(stderr, "orlesk: cannot make a temporary file in %s\n", dir.c_str());
+      return 1;
+    }
+    ::close(fd);
+    remove.paths.push_back(path);
+    if (const orlesk::WriteResult w = orlesk::writeWholeFile(path, image); !w.ok) {
+      std::fprintf(stderr, "orlesk: %s\n", w.error.c_str());
+      return 1;
+    }
+    names += (names.empty() ? "" : ", ") + std::to_string(made);
   }
-  options.start.modelPath = path;
-  options.modelName = "a generated sphere of " + std::to_string(made) + " faces";
+  options.start.modelPath = remove.paths.front();
+  if (counts.size() > 1) options.meshes = remove.paths;
+  options.modelName =
+      (counts.size() > 1 ? "generated spheres of " : "a generated sphere of ") + names + " faces";
   return runBench(options);
 }
 
@@ -209,8 +231,10 @@ int main(int argc, char** argv) {
   cli.add_option("--against", against,
                  "With --bench: the same frames through Mesa's llvmpipe beside each mode");
   cli.add_option("--plot", plot, "With --bench: a PNG of frame time against faces and threads");
-  cli.add_option("--sphere", sphereText,
-                 "With --bench: a generated sphere of about N faces (12 to 65534) as the MODEL");
+  cli.add_option(
+      "--sphere", sphereText,
+      "With --bench: a generated sphere of about N faces (12 to 65534) as the MODEL; several, "
+      "as N,N,..., with --against or --plot");
   cli.add_option(
       "--runs", runsText,
       "Interleaved runs of --against or --plot, the median taken (1 to 1000; default 3)");
