@@ -152,7 +152,7 @@ TEST(Plot, CurvesLieWhereTheFiguresSay) {
   drawPlot(plot, label, image);
   ASSERT_EQ(image.width, Plot::kWidth);
   ASSERT_EQ(image.height, Plot::kHeight);
-  // Panels span x 90 to 590 and 730 to 1230, y 560 (0 ms) up to 90 (the
+  // Panels span x 90 to 590 and 730 to 1230, y 560 (0 ms) up to 110 (the
   // round top above the largest figure: 10 ms left, 50 ms right); x is
   // logarithmic with a margin of a factor 1.15 on both ends.
   const double span = std::log2(16 * 1.15 * 1.15);
@@ -160,11 +160,11 @@ TEST(Plot, CurvesLieWhereTheFiguresSay) {
     int x, y;
     uint32_t colour;
   } points[] = {
-      {340, 325, plotColour(0)},  // 4000 faces, 5 ms: the middle of the left panel
-      {90 + int(std::lround(500 * std::log2(1.15) / span)), 560 - 94, plotColour(0)},    // 2 ms
-      {590 - int(std::lround(500 * std::log2(1.15) / span)), 560 - 188, plotColour(1)},  // 4 ms
-      {340, 560 - 376, plotColour(1)},                                                   // 8 ms
-      {730 + int(std::lround(500 * std::log2(1.15) / std::log2(4 * 1.15 * 1.15))), 560 - 376,
+      {340, 335, plotColour(0)},  // 4000 faces, 5 ms: the middle of the left panel
+      {90 + int(std::lround(500 * std::log2(1.15) / span)), 560 - 90, plotColour(0)},    // 2 ms
+      {590 - int(std::lround(500 * std::log2(1.15) / span)), 560 - 180, plotColour(1)},  // 4 ms
+      {340, 560 - 360, plotColour(1)},                                                   // 8 ms
+      {730 + int(std::lround(500 * std::log2(1.15) / std::log2(4 * 1.15 * 1.15))), 560 - 360,
        plotColour(0)},  // 1 thread, 40 ms
   };
   for (const auto& p : points)

@@ -129,7 +129,8 @@ int runComparison(const BenchOptions& options) {
   int width = 0, view = 0;
   for (const std::string& path : options.meshes) sources.push_back({path, 0});
   if (sources.empty()) sources.push_back({*options.start.modelPath, 0});
-  for (std::size_t i = 0; i < sources.size(); ++i) {
+  const std::size_t named = sources.size();
+  for (std::size_t i = 0; i < named; ++i) {
     auto probe = start(options.start, sources[i], 1, &code);
     if (!probe) return code;
     Scene& s = probe->app.scene();

@@ -50,11 +50,12 @@ void marker(ClientImage& image, int x, int y, uint32_t colour, bool hollow) {
     }
 }
 
-// 1, 2 or 5 times a power of ten, at least `value`.
+// The least round number, of a power of ten times one of these, not below
+// `value`; a fifth of each is a round step too.
 double roundUp(double value) {
   if (!(value > 0)) return 1;
   const double decade = std::pow(10.0, std::floor(std::log10(value)));
-  for (double m : {1.0, 2.0, 5.0, 10.0})
+  for (double m : {1.0, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0, 10.0})
     if (m * decade >= value * (1 - 1e-9)) return m * decade;
   return 10 * decade;
 }
@@ -103,7 +104,7 @@ PlotFrame plotFrame(const Plot& plot, int panel) {
   PlotFrame f;
   f.left = panel == 0 ? 90 : 730;
   f.right = f.left + 500;
-  f.top = 90;
+  f.top = 110;
   f.bottom = 560;
   const std::vector<double> xs = xValues(plot.panels[panel]);
   if (!xs.empty()) {
@@ -126,7 +127,7 @@ void drawPlot(const Plot& plot, LabelRenderer& label, ClientImage& image) {
   for (int p = 0; p < 2; ++p) {
     const PlotPanel& panel = plot.panels[p];
     const PlotFrame f = plotFrame(plot, p);
-    label.draw(image, panel.title, f.left, f.top - 28);
+    label.draw(image, panel.title, f.left, f.top - 48);
     // Grid and ticks: five steps of ms, and each x value the points have.
     for (int i = 0; i <= 5; ++i) {
       const double ms = f.yHigh * i / 5;
@@ -143,7 +144,7 @@ void drawPlot(const Plot& plot, LabelRenderer& label, ClientImage& image) {
     }
     plotLine(image, f.left, f.bottom, f.right, f.bottom, kBlack, false);
     plotLine(image, f.left, f.top, f.left, f.bottom, kBlack, false);
-    label.draw(image, "ms per frame", f.left - 60, f.top - 10 - 16);
+    label.draw(image, "ms per frame", f.left - 60, f.top - 24);
     label.draw(image, panel.xLabel, (f.left + f.right - label.textWidth(panel.xLabel)) / 2,
                f.bottom + 28);
     for (const PlotSeries& s : panel.series) {
