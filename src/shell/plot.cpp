@@ -156,7 +156,7 @@ void drawPlot(const Plot& plot, LabelRenderer& label, ClientImage& image) {
     }
   }
   // The legend: the left panel's curves, whose names the right one shares.
-  int x = 20, y = Plot::kHeight - 60;
+  int x = 20, y = plotFrame(plot, 0).bottom + 56;
   for (const PlotSeries& s : plot.panels[0].series) {
     const int width = 40 + label.textWidth(s.name) + 24;
     if (x + width > Plot::kWidth - 20) {
