@@ -231,10 +231,9 @@ int main(int argc, char** argv) {
   cli.add_option("--against", against,
                  "With --bench: the same frames through Mesa's llvmpipe beside each mode");
   cli.add_option("--plot", plot, "With --bench: a PNG of frame time against faces and threads");
-  cli.add_option(
-      "--sphere", sphereText,
-      "With --bench: a generated sphere of about N faces (12 to 65534) as the MODEL; several, "
-      "as N,N,..., with --against or --plot");
+  cli.add_option("--sphere", sphereText,
+                 "With --bench: a generated sphere of about N faces (12 to 65534) for the MODEL; "
+                 "N,N,... with --against or --plot");
   cli.add_option(
       "--runs", runsText,
       "Interleaved runs of --against or --plot, the median taken (1 to 1000; default 3)");
