@@ -44,16 +44,11 @@ void askForLlvmpipe() {
   setenv("GALLIUM_DRIVER", "llvmpipe", 0);
 }
 
+// Made only in a child process, which ends by _exit with the context still
+// open: tearing llvmpipe down costs time, and its JIT frees with the wrong
+// deallocator, which a sanitizer build would stop at.
 class Screen {
  public:
-  ~Screen() {
-    if (context_ != EGL_NO_CONTEXT) {
-      eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-      eglDestroyContext(display_, context_);
-    }
-    if (display_ != EGL_NO_DISPLAY) eglTerminate(display_);
-  }
-
   bool open(int width, int height, std::string* error) {
     width_ = width;
     height_ = height;
@@ -377,6 +372,53 @@ bool writeAll(int fd, const std::string& text) {
   return true;
 }
 
+// Runs `work` in a child process and gives back what it returned; false,
+// with *error, when the child could not start or did not end well.
+template <class Work>
+bool inChild(Work&& work, std::string& text, std::string* error) {
+  const auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  int fds[2];
+  if (::pipe(fds) != 0) return fail("cannot make a pipe: " + std::string(strerror(errno)));
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return fail("cannot start the GL side: " + std::string(strerror(errno)));
+  }
+  if (child == 0) {
+    ::close(fds[0]);
+    std::string report;
+    try {
+      report = work();
+    } catch (const std::exception& e) {
+      report = std::string("error ") + e.what() + "\n";
+    }
+    ::_exit(writeAll(fds[1], report) ? 0 : 1);
+  }
+  ::close(fds[1]);
+  text.clear();
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, std::size_t(n));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status))
+    return fail("the GL side ended by signal " + std::to_string(WTERMSIG(status)));
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return fail("the GL side ended with exit code " + std::to_string(WEXITSTATUS(status)));
+  return true;
+}
+
 Result failure(const std::string& error) {
   Result r;
   r.error = error;
@@ -388,40 +430,11 @@ Result failure(const std::string& error) {
 bool built() { return true; }
 
 Result timeInChild(const Scene& scene, const Request& request) {
+  std::string text, error;
+  // Only the child's copy of the scene changes.
+  if (!inChild([&] { return runChild(const_cast<Scene&>(scene), request); }, text, &error))
+    return failure(error);
   Result result;
-  int fds[2];
-  if (::pipe(fds) != 0) return failure("cannot make a pipe: " + std::string(strerror(errno)));
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child < 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return failure("cannot start the GL side: " + std::string(strerror(errno)));
-  }
-  if (child == 0) {
-    ::close(fds[0]);
-    // Only the child's copy of the scene changes.
-    std::string report;
-    try {
-      report = runChild(const_cast<Scene&>(scene), request);
-    } catch (const std::exception& e) {
-      report = std::string("error ") + e.what() + "\n";
-    }
-    ::_exit(writeAll(fds[1], report) ? 0 : 1);
-  }
-  ::close(fds[1]);
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buffer, std::size_t(n));
-  }
-  ::close(fds[0]);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     const std::size_t space = line.find(' ');
@@ -431,8 +444,6 @@ Result timeInChild(const Scene& scene, const Request& request) {
     if (key == "ms") result.medianMs.push_back(std::strtod(value.c_str(), nullptr));
     if (key == "diff") result.flatCoverageDiff = std::strtod(value.c_str(), nullptr);
   }
-  if (WIFSIGNALED(status))
-    return failure("the GL side ended by signal " + std::to_string(WTERMSIG(status)));
   if (result.medianMs.size() != request.modes.size())
     return failure("the GL side ended without its figures");
   result.ok = true;
@@ -441,31 +452,45 @@ Result timeInChild(const Scene& scene, const Request& request) {
 
 bool drawFlat(int width, int height, const std::vector<Triangle>& triangles,
               std::vector<uint32_t>& picture, std::string* error) {
-  Screen screen;
-  if (!screen.open(width, height, error)) return false;
-  std::vector<float> positions;
-  std::vector<uint32_t> colours;
-  for (const Triangle& t : triangles)
-    for (int i = 0; i < 3; ++i) {
-      positions.insert(positions.end(),
-                       {float(t.x[i]) + kOffsetX, float(t.y[i]) + kOffsetY, float(t.z[i])});
-      colours.push_back(t.colour | 0xFF000000u);
-    }
-  glShadeModel(GL_FLAT);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_COLOR_ARRAY);
-  glVertexPointer(3, GL_FLOAT, 0, positions.data());
-  glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, 0, colours.data());
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glDrawArrays(GL_TRIANGLES, 0, GLsizei(positions.size() / 3));
-  glFinish();
-  screen.readBack();
-  glDisableClientState(GL_VERTEX_ARRAY);
-  glDisableClientState(GL_COLOR_ARRAY);
-  picture.assign(std::size_t(width) * height, 0);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      if (screen.covered(x, y)) picture[std::size_t(y) * width + x] = screen.pixel(x, y);
+  std::string text;
+  const bool ran = inChild(
+      [&]() -> std::string {
+        Screen screen;
+        std::string why;
+        if (!screen.open(width, height, &why)) return why.insert(0, 1, 'E');
+        std::vector<float> positions;
+        std::vector<uint32_t> colours;
+        for (const Triangle& t : triangles)
+          for (int i = 0; i < 3; ++i) {
+            positions.insert(positions.end(),
+                             {float(t.x[i]) + kOffsetX, float(t.y[i]) + kOffsetY, float(t.z[i])});
+            colours.push_back(t.colour | 0xFF000000u);
+          }
+        glShadeModel(GL_FLAT);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, positions.data());
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, 0, colours.data());
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(positions.size() / 3));
+        glFinish();
+        screen.readBack();
+        std::vector<uint32_t> out(std::size_t(width) * height, 0);
+        for (int y = 0; y < height; ++y)
+          for (int x = 0; x < width; ++x)
+            if (screen.covered(x, y)) out[std::size_t(y) * width + x] = screen.pixel(x, y);
+        std::string bytes(1, 'P');
+        bytes.append(reinterpret_cast<const char*>(out.data()), out.size() * 4);
+        return bytes;
+      },
+      text, error);
+  if (!ran) return false;
+  if (text.empty() || text[0] != 'P' || text.size() != 1 + std::size_t(width) * height * 4) {
+    if (error) *error = text.size() > 1 && text[0] == 'E' ? text.substr(1) : "no picture came back";
+    return false;
+  }
+  picture.resize(std::size_t(width) * height);
+  std::memcpy(picture.data(), text.data() + 1, picture.size() * 4);
   return true;
 }
 
