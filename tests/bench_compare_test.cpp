@@ -57,6 +57,11 @@ TEST(GlCompare, FlatCoverageAgreesExceptOnEdges) {
 #ifndef ORLESK_GLCOMPARE_BUILT
   GTEST_SKIP() << "built without Mesa's EGL";
 #endif
+#ifdef ORLESK_SANITIZED
+  // Compiling these faces' shader, llvmpipe's JIT frees with a deallocator
+  // that does not match its allocator; the sanitizer stops there.
+  GTEST_SKIP() << "llvmpipe's JIT fails the sanitizer's allocator check";
+#endif
   constexpr int kW = 64, kH = 48;
   // Corners, in both fill rules' sensitive places: horizontal and vertical
   // edges, a sliver, a face of one row, and overlapping faces in order.
