@@ -183,6 +183,10 @@ uint32_t flatColour(const Scene& s, const Face& f) {
 
 void formFrame(const Scene& s, int mode, Frame& out) {
   const std::size_t vertices = s.vertexCount, faces = s.faceCount;
+  // Only the arrays this mode draws from: no other mode's values uploaded.
+  out.positions.clear();
+  out.colours.clear();
+  out.coords.clear();
   if (mode == 1) {
     out.positions.resize(9 * faces);
     out.colours.resize(3 * faces);
