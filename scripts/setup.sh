@@ -7,6 +7,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libegl-dev libopengl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
   xvfb xauth xdotool imagemagick zenity
+  desktop-file-utils shared-mime-info bash-completion man-db file binutils
+  dpkg-dev lintian debootstrap
 )
 missing=()
 for p in "${packages[@]}"; do

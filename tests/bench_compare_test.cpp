@@ -151,8 +151,8 @@ TEST(Plot, CurvesLieWhereTheFiguresSay) {
   plot.panels[0].series = {a, b};
   plot.panels[1].series = {PlotSeries{"A", plotColour(0), false, {{1, 40}, {2, 20}, {4, 10}}}};
   LabelRenderer label;
-  std::string error;
-  ASSERT_TRUE(label.open(&error)) << error;
+  const Result opened = label.open();
+  ASSERT_TRUE(opened) << opened.error;
   ClientImage image;
   drawPlot(plot, label, image);
   ASSERT_EQ(image.width, Plot::kWidth);
@@ -192,7 +192,8 @@ TEST(Plot, WritesThePictureAndRefusesANonFile) {
   const auto [out, code] = run(common + "'" + (dir / "plot.png").string() + "'", &errors);
   EXPECT_EQ(code, 0) << errors;
   ClientImage read;
-  ASSERT_TRUE(readPng((dir / "plot.png").string(), read, &errors)) << errors;
+  const Result readBack = readPng((dir / "plot.png").string(), read);
+  ASSERT_TRUE(readBack) << readBack.error;
   EXPECT_EQ(read.width, Plot::kWidth);
   EXPECT_EQ(read.height, Plot::kHeight);
   // The sphere and its subdivisions by T, each with its row.

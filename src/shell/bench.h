@@ -12,7 +12,7 @@ namespace orlesk::shell {
 struct BenchOptions {
   StartOptions start;
   long frames = 200;
-  std::vector<int> modes;  // empty: every mode that draws
+  std::vector<int> modes;  // empty: every mode
   bool csv = false;
   // Side by side with another rasterizer ("llvmpipe"), and the picture of
   // the figures; either makes the run a comparison (runComparison).

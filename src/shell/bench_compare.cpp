@@ -116,7 +116,7 @@ int runComparison(const BenchOptions& options) {
   std::vector<int> modes = options.modes;
   if (modes.empty())
     for (int m = 0; m < kModeCount; ++m)
-      if (against ? glcompare::hasCounterpart(m) : modeDraws(m)) modes.push_back(m);
+      if (!against || glcompare::hasCounterpart(m)) modes.push_back(m);
   std::vector<int> glModes;
   for (int m : modes)
     if (glcompare::hasCounterpart(m)) glModes.push_back(m);
@@ -291,12 +291,12 @@ int runComparison(const BenchOptions& options) {
       }
     }
   LabelRenderer label;
-  std::string error;
-  if (!label.open(&error)) std::fprintf(stderr, "orlesk: no plot font: %s\n", error.c_str());
+  if (const Result r = label.open(); !r)
+    std::fprintf(stderr, "orlesk: no plot font: %s\n", r.error.c_str());
   ClientImage image;
   drawPlot(plot, label, image);
-  if (!writePng(options.plot, image, &error)) {
-    std::fprintf(stderr, "orlesk: cannot write '%s': %s\n", options.plot.c_str(), error.c_str());
+  if (const Result r = writePng(options.plot, image); !r) {
+    std::fprintf(stderr, "orlesk: cannot write '%s': %s\n", options.plot.c_str(), r.error.c_str());
     return 1;
   }
   return 0;
