@@ -7,7 +7,6 @@
 #include <random>
 #include <vector>
 
-#include "raster/reference_fillers.h"
 #include "raster_support.h"
 
 namespace orlesk::raster::filler_tests {
@@ -44,7 +43,7 @@ class RandomFaces {
 };
 
 template <class Draw>
-void expectSameAsReference(Draw draw, uint32_t depthClear = uint32_t(kClearedFixedDepth)) {
+void expectSameAsReference(Draw draw, uint32_t depthClear = kFixedDepthClear) {
   const int sizes[][3] = {{16, 12, 4}, {13, 9, 3}};
   for (const auto& s : sizes) {
     SCOPED_TRACE(::testing::Message() << s[0] << " x " << s[1]);
@@ -73,7 +72,8 @@ TEST(FillersAgainstReference, Flat) {
     const ScreenPoint p0 = r.point(), p1 = r.point(), p2 = r.point();
     const int16_t z0 = r.z(), z1 = r.z(), z2 = r.z();
     const uint32_t colour = uint32_t(r.in(0, 0xFFFFFF));
-    (slow ? reference::fillFlatTriangle : fillFlatTriangle)(p0, p1, p2, z0, z1, z2, colour, t);
+    (slow ? fillFlatTriangle<Path::Reference> : fillFlatTriangle<Path::Fast>)(p0, p1, p2, z0, z1,
+                                                                              z2, colour, t);
   });
 }
 
@@ -82,7 +82,8 @@ TEST(FillersAgainstReference, Gouraud) {
     const ScreenPoint p0 = r.point(), p1 = r.point(), p2 = r.point();
     ColourCorner c[3];
     for (ColourCorner& k : c) k = {r.channel(), r.channel(), r.channel(), r.z()};
-    (slow ? reference::fillGouraudTriangle : fillGouraudTriangle)(p0, p1, p2, c[0], c[1], c[2], t);
+    (slow ? fillGouraudTriangle<Path::Reference>
+          : fillGouraudTriangle<Path::Fast>)(p0, p1, p2, c[0], c[1], c[2], t);
   });
 }
 
@@ -105,8 +106,9 @@ TEST(FillersAgainstReference, Bump) {
     const CoordPair t0 = r.pair(), t1 = r.pair(), t2 = r.pair();
     const CoordPair e0 = r.pair(), e1 = r.pair(), e2 = r.pair();
     const int16_t z0 = r.z(), z1 = r.z(), z2 = r.z();
-    (slow ? reference::fillBumpTriangle : fillBumpTriangle)(p0, p1, p2, t0, t1, t2, e0, e1, e2, z0,
-                                                            z1, z2, m.env.data(), m.bump.data(), t);
+    (slow ? fillBumpTriangle<Path::Reference>
+          : fillBumpTriangle<Path::Fast>)(p0, p1, p2, t0, t1, t2, e0, e1, e2, z0, z1, z2,
+                                          m.env.data(), m.bump.data(), t);
   });
 }
 
@@ -117,8 +119,9 @@ TEST(FillersAgainstReference, GouraudTextured) {
     ColourCorner c[3];
     for (ColourCorner& k : c) k = {r.channel(), r.channel(), r.channel(), r.z()};
     const CoordPair t0 = r.pair(), t1 = r.pair(), t2 = r.pair();
-    (slow ? reference::fillGouraudTexturedTriangle : fillGouraudTexturedTriangle)(
-        p0, p1, p2, c[0], c[1], c[2], t0, t1, t2, m.texture.data(), t);
+    (slow ? fillGouraudTexturedTriangle<Path::Reference>
+          : fillGouraudTexturedTriangle<Path::Fast>)(p0, p1, p2, c[0], c[1], c[2], t0, t1, t2,
+                                                     m.texture.data(), t);
   });
 }
 
@@ -129,8 +132,9 @@ TEST(FillersAgainstReference, DoubleTextured) {
     const CoordPair t0 = r.pair(), t1 = r.pair(), t2 = r.pair();
     const CoordPair e0 = r.pair(), e1 = r.pair(), e2 = r.pair();
     const int16_t z0 = r.z(), z1 = r.z(), z2 = r.z();
-    (slow ? reference::fillDoubleTexturedTriangle : fillDoubleTexturedTriangle)(
-        p0, p1, p2, t0, t1, t2, e0, e1, e2, z0, z1, z2, m.env.data(), m.texture.data(), t);
+    (slow ? fillDoubleTexturedTriangle<Path::Reference>
+          : fillDoubleTexturedTriangle<Path::Fast>)(p0, p1, p2, t0, t1, t2, e0, e1, e2, z0, z1, z2,
+                                                    m.env.data(), m.texture.data(), t);
   });
 }
 
@@ -142,9 +146,10 @@ TEST(FillersAgainstReference, BumpTextured) {
     const CoordPair e0 = r.pair(), e1 = r.pair(), e2 = r.pair();
     const int16_t z0 = r.z(), z1 = r.z(), z2 = r.z();
     const CoordPair c0 = r.pair(), c1 = r.pair(), c2 = r.pair();
-    (slow ? reference::fillBumpTexturedTriangle : fillBumpTexturedTriangle)(
-        p0, p1, p2, b0, b1, b2, e0, e1, e2, z0, z1, z2, m.texture.data(), c0, c1, c2, m.env.data(),
-        m.bump.data(), t);
+    (slow ? fillBumpTexturedTriangle<Path::Reference>
+          : fillBumpTexturedTriangle<Path::Fast>)(p0, p1, p2, b0, b1, b2, e0, e1, e2, z0, z1, z2,
+                                                  m.texture.data(), c0, c1, c2, m.env.data(),
+                                                  m.bump.data(), t);
   });
 }
 
@@ -154,8 +159,8 @@ TEST(FillersAgainstReference, FlatFloatDepth) {
         const ScreenPoint p0 = r.point(), p1 = r.point(), p2 = r.point();
         const float z0 = r.floatZ(), z1 = r.floatZ(), z2 = r.floatZ();
         const uint32_t colour = uint32_t(r.in(0, 0xFFFFFF));
-        (slow ? reference::fillFlatTriangleFloatDepth : fillFlatTriangleFloatDepth)(
-            p0, p1, p2, z0, z1, z2, colour, t);
+        (slow ? fillFlatTriangleFloatDepth<Path::Reference>
+              : fillFlatTriangleFloatDepth<Path::Fast>)(p0, p1, p2, z0, z1, z2, colour, t);
       },
       kFloatDepthCleared);
 }
@@ -169,8 +174,9 @@ TEST(FillersAgainstReference, Textured) {
     CoordPair c[3];
     for (CoordPair& k : c) k = makeCoordPair(r.coordinate(), r.coordinate());
     const int16_t z0 = r.z(), z1 = r.z(), z2 = r.z();
-    (slow ? reference::fillTexturedTriangle : fillTexturedTriangle)(p0, p1, p2, c[0], c[1], c[2],
-                                                                    z0, z1, z2, map.data(), t);
+    (slow ? fillTexturedTriangle<Path::Reference>
+          : fillTexturedTriangle<Path::Fast>)(p0, p1, p2, c[0], c[1], c[2], z0, z1, z2, map.data(),
+                                              t);
   });
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "raster/fixed_point.h"
 #include "scene/store.h"
 
 namespace orlesk {
@@ -56,7 +57,7 @@ int mapIndex(float n);
 // same rule at extended precision.
 int meanMapIndex(float a, float b, float c);
 
-inline constexpr uint32_t kFixedDepthClear = 0x13880000;
+using raster::kFixedDepthClear;
 inline constexpr uint32_t kFloatDepthClear = 0x45BB80CD;  // 6000.10009765625f
 
 }  // namespace orlesk
