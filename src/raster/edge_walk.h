@@ -159,20 +159,26 @@ bool walkRows(int y0, int y1, Edge<P, D>& longEdge, const Edge<P, D>& longSlope,
     }
     end = std::min(y1, bottom);
   }
-  // The accumulators and slopes are walked as locals: through the
-  // references every store to the frame, which may alias them, would
-  // reload them. A local copy of the span and what it holds keeps the
-  // filler and the target in registers too.
-  RowSpan<P, D> row{y, longEdge, shortEdge};
-  const Edge<P, D> ls = longSlope, ss = shortSlope;
+  // The accumulators are walked as locals: through the references every
+  // store to the frame, which may alias them, would reload them. So are a
+  // register filler's slopes, and a copy of the span and what it holds, so
+  // that the filler and the target stay in registers too.
+  Edge<P, D> l = longEdge, s = shortEdge;
   Span draw = span;
-  for (; row.y < end; ++row.y) {
-    draw(row);
-    nextRow(row.longEdge, ls);
-    nextRow(row.shortEdge, ss);
+  const auto walk = [&](const Edge<P, D>& ls, const Edge<P, D>& ss) {
+    for (; y < end; ++y) {
+      draw(RowSpan<P, D>{y, l, s});
+      nextRow(l, ls);
+      nextRow(s, ss);
+    }
+  };
+  if constexpr (kInOneRegister<P, D>) {
+    walk(Edge<P, D>(longSlope), Edge<P, D>(shortSlope));
+  } else {
+    walk(longSlope, shortSlope);
   }
-  longEdge = row.longEdge;
-  shortEdge = row.shortEdge;
+  longEdge = l;
+  shortEdge = s;
   return P == Path::Reference || y1 <= bottom;
 }
 
