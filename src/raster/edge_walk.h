@@ -160,9 +160,11 @@ bool walkRows(int y0, int y1, Edge<P, D>& longEdge, const Edge<P, D>& longSlope,
     end = std::min(y1, bottom);
   }
   // The accumulators are walked as locals: through the references every
-  // store to the frame, which may alias them, would reload them. So are a
-  // register filler's slopes, and a copy of the span and what it holds, so
-  // that the filler and the target stay in registers too.
+  // store to the frame, which may alias them, would reload them. A register
+  // filler's slopes are copied too; an array filler's stay behind their
+  // references, as copies would crowd out the row's registers. A copy of
+  // the span and what it holds keeps the filler and the target in
+  // registers.
   Edge<P, D> l = longEdge, s = shortEdge;
   Span draw = span;
   const auto walk = [&](const Edge<P, D>& ls, const Edge<P, D>& ss) {
