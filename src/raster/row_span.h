@@ -426,8 +426,8 @@ void drawSpan(const D& d, const Target& target, const RowSpan<P, D>& row) {
   const bool longIsLeft = longX < shortX;
   const int leftX = longIsLeft ? longX : shortX;
   const int rightX = longIsLeft ? shortX : longX;
-  if (leftX >= target.width || rightX <= 0) return;
   const OrderedEnds<P, D> ends(longIsLeft, row.longEdge.value, row.shortEdge.value);
+  if (leftX >= target.width || rightX <= 0) return;
 
   const std::size_t rowStart = std::size_t(y) * std::size_t(target.width);
   uint32_t* const frame = target.frame + rowStart;
