@@ -74,7 +74,7 @@ TEST(GlCompare, FlatCoverageAgreesExceptOnEdges) {
       {{10, 26, 18}, {12, 14, 22}, {300, 300, 300}, 0x00FF00FF},
   };
   std::vector<uint32_t> frame(std::size_t(kW) * (kH + 4), 0),
-      depth(frame.size(), raster::kClearedFixedDepth);
+      depth(frame.size(), raster::kFixedDepthClear);
   const raster::Target target{frame.data(), depth.data(), kW, kH};
   for (const auto& t : triangles)
     raster::fillFlatTriangle(raster::makeScreenPoint(int16_t(t.x[0]), int16_t(t.y[0])),
