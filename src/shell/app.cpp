@@ -7,6 +7,7 @@
 
 #include "maps/lights.h"
 #include "maps/textures.h"
+#include "modelio/import.h"
 #include "modelio/modelio.h"
 #include "profile/profile.h"
 #include "scene/mesh_edits.h"
@@ -39,12 +40,40 @@ std::optional<int> App::startUp(const StartOptions& options) {
     if (!chosen) return 0;
     path = *chosen;
   }
-  ReadResult read = readWholeFile(path, s.modelFileBuffer);
-  if (read.ok) {
-    s.modelFileKind = modelFileKindOf(s.modelFileBuffer);
+  // A file the own readers take loads as it always has; one of the
+  // importer's extensions that they cannot take goes to the importer.
+  const bool importable = takesImporterExtension(path);
+  ReadResult read{false, {}};
+  bool ownRead = false;
+  if (!importable || ownReadersMayTake(path)) {
+    read = readWholeFile(path, s.modelFileBuffer);
+    if (read.ok) {
+      ownRead = true;
+      s.modelFileKind = modelFileKindOf(s.modelFileBuffer);
+      eraseClient(client_);
+      read = s.modelFileKind == 0 ? read3dsModel(s, s.modelFileBuffer)
+                                  : readAscModel(s, s.modelFileBuffer);
+    }
+  }
+  if (!read.ok && importable && (ownRead || !ownReadersMayTake(path))) {
+    s.modelFileBuffer = {};
+    ImportOptions importOptions;
+    importOptions.simplify = options.simplify;
+    read = importModel(path, importOptions, imported_);
+    if (!read.ok) {
+      std::fprintf(stderr, "orlesk: %s\n", read.error.c_str());
+      platform_.showError(kModelFileError);
+      return 1;
+    }
+    s.modelFileKind = kImportedModelKind;
     eraseClient(client_);
-    read = s.modelFileKind == 0 ? read3dsModel(s, s.modelFileBuffer)
-                                : readAscModel(s, s.modelFileBuffer);
+    useImportedMesh(s, imported_);
+    if (imported_.facesBefore != 0) {
+      const std::string said = simplifiedText(imported_);
+      std::printf("%s: %s\n", path.c_str(), said.c_str());
+      std::fflush(stdout);
+      status_.confirm(said, platform_.clockSeconds());
+    }
   }
   if (!read.ok) {
     std::fprintf(stderr, "orlesk: %s: %s\n", path.c_str(), read.error.c_str());
@@ -109,6 +138,11 @@ void App::loadSource() {
   Scene& s = *scene_;
   switch (s.MeshSource) {
     case 0: {
+      // An imported mesh is kept, never read again from the disk.
+      if (s.modelFileKind == kImportedModelKind) {
+        useImportedMesh(s, imported_);
+        break;
+      }
       // The image parsed at start-up parses again the same way.
       const ReadResult r = s.modelFileKind == 0 ? read3dsModel(s, s.modelFileBuffer)
                                                 : readAscModel(s, s.modelFileBuffer);

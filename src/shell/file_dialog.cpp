@@ -9,13 +9,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "modelio/import.h"
+
 extern char** environ;
 
 namespace orlesk::shell {
 
 const FileDialog kModelFileDialog = {
     "Open a 3DS or ASC model",
-    {{"3DS or ASC models (*.3ds *.asc)", "*.3ds *.asc"}, {"All files", "*"}},
+    {{"Models (3DS, ASC, OBJ, STL, PLY, glTF, ...)", modelFilePatterns()}, {"All files", "*"}},
 };
 
 const FileDialog kRawFileDialog = {

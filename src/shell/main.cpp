@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 
+#include "modelio/import.h"
 #include "modelio/modelio.h"
 #include "shell/app.h"
 #include "shell/bench.h"
@@ -149,7 +150,7 @@ int main(int argc, char** argv) {
   std::string seed, framesText;
   std::string threadsText;
   long frames = 200;
-  bool headless = false, bench = false, csv = false;
+  bool headless = false, bench = false, csv = false, listFormats = false, noSimplify = false;
   cli.set_version_flag("--version", std::string("orlesk ") + ORLESK_VERSION);
   cli.footer(kKeyHelp);
   cli.add_option("--screen", screen, "Screen size WxH (at least 640x480)");
@@ -163,7 +164,11 @@ int main(int argc, char** argv) {
   cli.add_option("--threads", threadsText,
                  "Threads that draw the frames (1 to 256; default: all cores)");
   cli.add_option("--sheet", sheet, "Write a PNG of all fourteen modes at one angle, headless");
-  cli.add_option("MODEL", model, "A 3DS or ASC model file (default: ask)");
+  cli.add_flag("--list-formats", listFormats,
+               "Print the extensions read through the importer, one a line, and end");
+  cli.add_flag("--no-simplify", noSimplify,
+               "Refuse an imported model of more than 65535 vertices or faces");
+  cli.add_option("MODEL", model, "A model file: 3DS, ASC, or one of --list-formats (default: ask)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -171,7 +176,14 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : 2;
   }
 
+  if (listFormats) {
+    for (std::string_view e : orlesk::importerExtensions())
+      std::printf("%.*s\n", int(e.size()), e.data());
+    return 0;
+  }
+
   StartOptions start;
+  start.simplify = !noSimplify;
   const bool screenGiven = !screen.empty();
   if (screenGiven) {
     if (!parseScreen(screen, start.screenWidth, start.screenHeight)) {
