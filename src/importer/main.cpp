@@ -1,7 +1,6 @@
 // orlesk-import: reads one model file with the importer library in a process
 // of its own, so that a file that crashes the library or exhausts its memory
 // or time ends only this process. It writes the hand-over to descriptor 3.
-#include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <fcntl.h>
@@ -10,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <assimp/Importer.hpp>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -67,7 +67,7 @@ int run(const std::string& path, bool simplify) {
   importer.FreeScene();
   if (!orlesk::importer::simplifyToFit(mesh, simplify, why)) return refuse(why);
   return writeAll(orlesk::encodeHandoverMesh(mesh.positions, mesh.indices, mesh.facesBefore)) ? 0
-                                                                                             : 1;
+                                                                                              : 1;
 }
 
 }  // namespace

@@ -16,15 +16,14 @@ namespace {
 // What the importer reads, less 3ds (the own reader keeps it), prj (its
 // project files), raw (in this program a RAW file is a texture) and xml (any
 // document at all).
-constexpr std::array<std::string_view, 63> kExtensions = {
-    "3d",      "3mf",   "ac",        "ac3d",      "acc",     "amf",  "ase",   "ask",
-    "assbin",  "b3d",   "blend",     "bsp",       "bvh",     "cob",  "csm",   "dae",
-    "dxf",     "enff",  "fbx",       "glb",       "gltf",    "hmp",  "ifc",   "ifczip",
-    "iqm",     "irr",   "irrmesh",   "lwo",       "lws",     "lxo",  "md2",   "md3",
-    "md5anim", "md5camera", "md5mesh", "mdc",     "mdl",     "mesh", "mot",   "ms3d",
-    "ndo",     "nff",   "obj",       "off",       "ogex",    "pk3",  "ply",   "pmx",
-    "q3o",     "q3s",   "scn",       "sib",       "smd",     "step", "stl",   "stp",
-    "ter",     "uc",    "vta",       "x",         "x3d",     "x3db", "xgl"};
+constexpr std::array<std::string_view, 65> kExtensions = {
+    "3d",    "3mf",  "ac",      "ac3d",      "acc",     "amf", "ase",     "ask",  "assbin", "b3d",
+    "blend", "bsp",  "bvh",     "cob",       "csm",     "dae", "dxf",     "enff", "fbx",    "glb",
+    "gltf",  "hmp",  "ifc",     "ifczip",    "iqm",     "irr", "irrmesh", "lwo",  "lws",    "lxo",
+    "md2",   "md3",  "md5anim", "md5camera", "md5mesh", "mdc", "mdl",     "mesh", "mot",    "ms3d",
+    "ndo",   "nff",  "obj",     "off",       "ogex",    "pk3", "ply",     "pmx",  "q3o",    "q3s",
+    "scn",   "sib",  "smd",     "step",      "stl",     "stp", "ter",     "uc",   "vta",    "x",
+    "x3d",   "x3db", "xgl",     "zae",       "zgl"};
 
 std::string lowerExtension(std::string_view path) {
   const std::size_t slash = path.rfind('/');

@@ -54,8 +54,7 @@ ReadResult importModel(const std::string& path, const ImportOptions& options, Im
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return fail(std::strerror(errno));
   if (!S_ISREG(info.st_mode)) return fail("it is not a regular file");
-  if (std::size_t(info.st_size) > kMaxImportFileBytes)
-    return fail("it is larger than 1 GiB");
+  if (std::size_t(info.st_size) > kMaxImportFileBytes) return fail("it is larger than 1 GiB");
 
   const std::string importer = options.importer.empty() ? findImporter() : options.importer;
   if (importer.empty())
@@ -89,7 +88,8 @@ ReadResult importModel(const std::string& path, const ImportOptions& options, Im
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, importer.c_str(), &actions, &attributes, argv.data(), environ);
+  const int spawned =
+      ::posix_spawn(&pid, importer.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   ::close(fds[1]);
@@ -102,7 +102,8 @@ ReadResult importModel(const std::string& path, const ImportOptions& options, Im
   // the deadline.
   std::vector<uint8_t> bytes;
   bool timedOut = false, tooLong = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   std::vector<uint8_t> block(65536);
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
