@@ -59,6 +59,7 @@ std::optional<int> App::startUp(const StartOptions& options) {
     s.modelFileBuffer = {};
     ImportOptions importOptions;
     importOptions.simplify = options.simplify;
+    importOptions.importer = options.importer;
     read = importModel(path, importOptions, imported_);
     if (!read.ok) {
       std::fprintf(stderr, "orlesk: %s\n", read.error.c_str());

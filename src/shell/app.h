@@ -30,6 +30,7 @@ struct StartOptions {
   std::optional<std::string> modelPath;  // none: ask with the open-file dialog
   int threads = 0;                       // frame renderer threads; 0: all cores
   bool simplify = true;                  // false: an imported mesh too large is refused
+  std::string importer;                  // the import helper; empty: found beside the program
 };
 
 class App {

@@ -16,7 +16,7 @@ extern char** environ;
 namespace orlesk::shell {
 
 const FileDialog kModelFileDialog = {
-    "Open a 3DS or ASC model",
+    "Open a model",
     {{"Models (3DS, ASC, OBJ, STL, PLY, glTF, ...)", modelFilePatterns()}, {"All files", "*"}},
 };
 
