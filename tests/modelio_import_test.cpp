@@ -195,8 +195,8 @@ TEST(ImportRealFiles, CountsMatchTheFilesOwnText) {
     const ReadResult r = importWith(ORLESK_IMPORTER, kModels / f.path, mesh);
     ASSERT_TRUE(r.ok) << f.path << ": " << r.error;
     const Counts want = f.count(f.countedFrom ? kModels / f.countedFrom : fs::path());
-    EXPECT_EQ(mesh.vertices.size(), want.vertices) << f.path;
-    EXPECT_EQ(mesh.faces.size(), want.faces) << f.path;
+    EXPECT_EQ(mesh.vertexCount, want.vertices) << f.path;
+    EXPECT_EQ(mesh.faceCount, want.faces) << f.path;
     EXPECT_EQ(mesh.facesBefore, 0u) << f.path;
   }
 }
@@ -268,12 +268,12 @@ TEST_F(ImportRefusals, EveryFailureOfTheChildIsToldAndNothingIsTaken) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.behaviour;
     EXPECT_FALSE(r.ok) << c.behaviour;
     EXPECT_NE(r.error.find(c.said), std::string::npos) << r.error;
-    EXPECT_TRUE(mesh.vertices.empty());
+    EXPECT_TRUE(mesh.handover.empty());
   }
   // The stand-in's good answer is taken: the failures above are its only faults.
   ImportedMesh mesh;
   EXPECT_TRUE(importWith(ORLESK_IMPORT_STUB, write("good", "x"), mesh).ok);
-  EXPECT_EQ(mesh.faces.size(), 1u);
+  EXPECT_EQ(mesh.faceCount, 1u);
 }
 
 TEST_F(ImportRefusals, TheChildGetsTheOptionAndNoOtherDescriptor) {
@@ -297,11 +297,11 @@ TEST_F(ImportRefusals, TooLargeMeshesAreSimplifiedOrRefused) {
   ImportedMesh mesh;
   ReadResult r = importWith(ORLESK_IMPORTER, large, mesh);
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_LE(mesh.faces.size(), 65535u);
-  EXPECT_GT(mesh.faces.size(), 60000u);  // as much of the shape as fits
+  EXPECT_LE(mesh.faceCount, 65535u);
+  EXPECT_GT(mesh.faceCount, 60000u);  // as much of the shape as fits
   EXPECT_EQ(mesh.facesBefore, 69632u);
   EXPECT_EQ(simplifiedText(mesh),
-            "simplified from 69,632 to " + withThousands(mesh.faces.size()) + " faces");
+            "simplified from 69,632 to " + withThousands(mesh.faceCount) + " faces");
   r = importWith(ORLESK_IMPORTER, large, mesh, false);
   EXPECT_EQ(r.error, "cannot import " + large.string() +
                          ": it holds 69,632 faces and 35,209 vertices, more than the 65,535 of "
@@ -312,8 +312,8 @@ TEST_F(ImportRefusals, TooLargeMeshesAreSimplifiedOrRefused) {
   import_test::writeGridPly(full, 217, 151, 1);
   r = importWith(ORLESK_IMPORTER, full, mesh, false);
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(mesh.faces.size(), 65535u);
-  EXPECT_EQ(mesh.vertices.size(), 218u * 152u + 3u);
+  EXPECT_EQ(mesh.faceCount, 65535u);
+  EXPECT_EQ(mesh.vertexCount, 218u * 152u + 3u);
   EXPECT_EQ(mesh.facesBefore, 0u);
 }
 
@@ -328,7 +328,7 @@ TEST_F(ImportRefusals, AMillionTrianglesImportInSeconds) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(mesh.facesBefore, 1000000u);
-  EXPECT_LE(mesh.faces.size(), 65535u);
+  EXPECT_LE(mesh.faceCount, 65535u);
   EXPECT_LT(seconds, 15.0);
   RecordProperty("seconds", std::to_string(seconds));
 }
@@ -340,17 +340,21 @@ std::vector<uint8_t> triangleHandover(float x, uint32_t index, uint32_t facesBef
 }
 
 TEST(Handover, AConsistentMeshIsTakenWhole) {
-  ImportedMesh mesh;
-  const HandoverResult r = decodeHandover(triangleHandover(0.5f, 2, 9), mesh);
+  const std::vector<uint8_t> bytes = triangleHandover(0.5f, 2, 9);
+  const HandoverResult r = checkHandover(bytes);
   ASSERT_TRUE(r.ok) << r.error;
-  ASSERT_EQ(mesh.vertices.size(), 3u);
-  EXPECT_EQ(mesh.vertices[0].x, 0.5f);
-  ASSERT_EQ(mesh.faces.size(), 1u);
-  EXPECT_EQ(mesh.faces[0].c, 2);
-  EXPECT_EQ(mesh.facesBefore, 9u);
+  EXPECT_EQ(r.vertexCount, 3u);
+  EXPECT_EQ(r.faceCount, 1u);
+  EXPECT_EQ(r.facesBefore, 9u);
+  auto scene = makeScene(640, 480);
+  useImportedMesh(*scene, {bytes, r.vertexCount, r.faceCount, r.facesBefore});
+  ASSERT_EQ(scene->vertexCount, 3);
+  EXPECT_EQ(scene->Vertices[0].x, 0.5f);
+  ASSERT_EQ(scene->faceCount, 1);
+  EXPECT_EQ(scene->Faces[0].c, 2);
 }
 
-TEST(Handover, InconsistentBytesAreRefusedAndChangeNothing) {
+TEST(Handover, InconsistentBytesAreRefused) {
   auto word = [](std::vector<uint8_t> b, std::size_t at, uint32_t w) {
     std::memcpy(b.data() + at, &w, 4);
     return b;
@@ -383,19 +387,15 @@ TEST(Handover, InconsistentBytesAreRefusedAndChangeNothing) {
       {"refusal too long", word(refusal, 8, 5000), "a refusal of inconsistent length"},
   };
   for (const auto& c : cases) {
-    ImportedMesh mesh;
-    mesh.facesBefore = 5;
-    const HandoverResult r = decodeHandover(c.bytes, mesh);
+    const HandoverResult r = checkHandover(c.bytes);
     EXPECT_FALSE(r.ok) << c.what;
     EXPECT_FALSE(r.refused) << c.what;
     EXPECT_NE(r.error.find(c.said), std::string::npos) << c.what << ": " << r.error;
-    EXPECT_TRUE(mesh.vertices.empty() && mesh.facesBefore == 5) << c.what;
   }
 }
 
 TEST(Handover, ARefusalIsTheChildsTextWithControlBytesHidden) {
-  ImportedMesh mesh;
-  const HandoverResult r = decodeHandover(encodeHandoverRefusal("bad\x1b[2Jfile\n"), mesh);
+  const HandoverResult r = checkHandover(encodeHandoverRefusal("bad\x1b[2Jfile\n"));
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.refused);
   EXPECT_EQ(r.error, "bad?[2Jfile?");

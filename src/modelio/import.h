@@ -24,9 +24,11 @@ inline constexpr int kImportSeconds = 30;
 // Scene::modelFileKind of an imported mesh (0 and 1 are the own readers').
 inline constexpr uint8_t kImportedModelKind = 2;
 
+// An imported mesh is kept as the checked bytes the helper handed over,
+// as a file's image is kept for the own readers.
 struct ImportedMesh {
-  std::vector<Vertex> vertices;
-  std::vector<Face> faces;
+  std::vector<uint8_t> handover;
+  uint32_t vertexCount = 0, faceCount = 0;
   uint32_t facesBefore = 0;  // the face count before simplification; 0: not simplified
 };
 
@@ -65,15 +67,16 @@ std::vector<uint8_t> encodeHandoverMesh(std::span<const float> positions,
                                         std::span<const uint32_t> indices, uint32_t facesBefore);
 std::vector<uint8_t> encodeHandoverRefusal(std::string_view why);
 
-// Checks and unpacks what the child sent. ok with the mesh; otherwise error
-// says why: the child's own refusal (kind 1), or what is inconsistent.
-// `refused` tells the two apart. `out` changes only on success.
+// Checks what the child sent, without taking anything from it. ok with the
+// counts; otherwise error says why: the child's own refusal (refused), or
+// what is inconsistent.
 struct HandoverResult {
   bool ok;
   bool refused;
   std::string error;
+  uint32_t vertexCount = 0, faceCount = 0, facesBefore = 0;
 };
-HandoverResult decodeHandover(std::span<const uint8_t> bytes, ImportedMesh& out);
+HandoverResult checkHandover(std::span<const uint8_t> bytes);
 
 struct ImportOptions {
   bool simplify = true;
@@ -89,7 +92,8 @@ std::string findImporter();
 // file: "cannot import FILE: the importer crashed (SIGSEGV)".
 ReadResult importModel(const std::string& path, const ImportOptions& options, ImportedMesh& out);
 
-// Copies the mesh into the store, as the own readers do with theirs.
+// Copies the mesh into the store, as the own readers do with theirs; `mesh`
+// comes from importModel, its bytes checked.
 void useImportedMesh(Scene& scene, const ImportedMesh& mesh);
 
 }  // namespace orlesk

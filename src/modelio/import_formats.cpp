@@ -104,7 +104,7 @@ std::string withThousands(uint64_t value) {
 
 std::string simplifiedText(const ImportedMesh& mesh) {
   return "simplified from " + withThousands(mesh.facesBefore) + " to " +
-         withThousands(mesh.faces.size()) + " faces";
+         withThousands(mesh.faceCount) + " faces";
 }
 
 }  // namespace orlesk

@@ -46,7 +46,7 @@ std::vector<uint8_t> encodeHandoverRefusal(std::string_view why) {
   return out;
 }
 
-HandoverResult decodeHandover(std::span<const uint8_t> bytes, ImportedMesh& out) {
+HandoverResult checkHandover(std::span<const uint8_t> bytes) {
   if (bytes.empty()) return bad("nothing");
   if (bytes.size() < kHandoverHeaderBytes || wordAt(bytes, 0) != kHandoverMagic)
     return bad("data that is not a hand-over");
@@ -77,31 +77,27 @@ HandoverResult decodeHandover(std::span<const uint8_t> bytes, ImportedMesh& out)
   if (bytes.size() != kHandoverHeaderBytes + positionBytes + std::size_t(faceCount) * 12)
     return bad("a mesh whose size does not match its counts");
 
-  std::vector<Vertex> vertices(vertexCount);
-  std::memcpy(vertices.data(), bytes.data() + kHandoverHeaderBytes, positionBytes);
-  for (const Vertex& v : vertices)
-    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
-      return bad("a coordinate that is not a finite number");
-  std::vector<Face> faces(faceCount);
-  const std::size_t indexStart = kHandoverHeaderBytes + positionBytes;
-  for (uint32_t f = 0; f < faceCount; ++f) {
-    uint32_t corner[3];
-    std::memcpy(corner, bytes.data() + indexStart + std::size_t(f) * 12, 12);
-    for (uint32_t c : corner)
-      if (c >= vertexCount) return bad("an index past the vertex count");
-    faces[f] = {uint16_t(corner[0]), uint16_t(corner[1]), uint16_t(corner[2])};
+  for (std::size_t at = kHandoverHeaderBytes; at < kHandoverHeaderBytes + positionBytes; at += 4) {
+    float c;
+    std::memcpy(&c, bytes.data() + at, 4);
+    if (!std::isfinite(c)) return bad("a coordinate that is not a finite number");
   }
-  out.vertices = std::move(vertices);
-  out.faces = std::move(faces);
-  out.facesBefore = facesBefore;
-  return {true, false, {}};
+  for (std::size_t at = kHandoverHeaderBytes + positionBytes; at < bytes.size(); at += 4)
+    if (wordAt(bytes, at) >= vertexCount) return bad("an index past the vertex count");
+  return {true, false, {}, vertexCount, faceCount, facesBefore};
 }
 
 void useImportedMesh(Scene& scene, const ImportedMesh& mesh) {
-  std::copy(mesh.vertices.begin(), mesh.vertices.end(), scene.Vertices.begin());
-  std::copy(mesh.faces.begin(), mesh.faces.end(), scene.Faces.begin());
-  scene.vertexCount = uint16_t(mesh.vertices.size());
-  scene.faceCount = uint16_t(mesh.faces.size());
+  const uint8_t* at = mesh.handover.data() + kHandoverHeaderBytes;
+  std::memcpy(scene.Vertices.data(), at, std::size_t(mesh.vertexCount) * 12);
+  at += std::size_t(mesh.vertexCount) * 12;
+  for (uint32_t f = 0; f < mesh.faceCount; ++f, at += 12) {
+    uint32_t corner[3];
+    std::memcpy(corner, at, 12);
+    scene.Faces[f] = {uint16_t(corner[0]), uint16_t(corner[1]), uint16_t(corner[2])};
+  }
+  scene.vertexCount = uint16_t(mesh.vertexCount);
+  scene.faceCount = uint16_t(mesh.faceCount);
 }
 
 }  // namespace orlesk

@@ -100,7 +100,10 @@ ReadResult importModel(const std::string& path, const ImportOptions& options, Im
 
   // Read to the end, at most one byte more than the largest hand-over, until
   // the deadline.
+  // Reserved whole, so that growing never holds two copies; only the pages
+  // written are used.
   std::vector<uint8_t> bytes;
+  bytes.reserve(kMaxHandoverBytes);
   bool timedOut = false, tooLong = false;
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
@@ -144,13 +147,15 @@ ReadResult importModel(const std::string& path, const ImportOptions& options, Im
     if (sig == SIGXCPU) return fail("the importer took longer than " + limit);
     return fail("the importer crashed (" + signalName(sig) + ")");
   }
-  ImportedMesh mesh;
-  const HandoverResult handed = decodeHandover(bytes, mesh);
+  const HandoverResult handed = checkHandover(bytes);
   if (handed.refused) return fail(handed.error);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     return fail("the importer failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")");
   if (!handed.ok) return fail(handed.error);
-  out = std::move(mesh);
+  out.handover = std::move(bytes);
+  out.vertexCount = handed.vertexCount;
+  out.faceCount = handed.faceCount;
+  out.facesBefore = handed.facesBefore;
   return {true, {}};
 }
 
