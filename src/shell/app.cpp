@@ -43,9 +43,10 @@ std::optional<int> App::startUp(const StartOptions& options) {
   // A file the own readers take loads as it always has; one of the
   // importer's extensions that they cannot take goes to the importer.
   const bool importable = takesImporterExtension(path);
+  const bool ownFirst = !importable || ownReadersMayTake(path);
   ReadResult read{false, {}};
   bool ownRead = false;
-  if (!importable || ownReadersMayTake(path)) {
+  if (ownFirst) {
     read = readWholeFile(path, s.modelFileBuffer);
     if (read.ok) {
       ownRead = true;
@@ -55,7 +56,7 @@ std::optional<int> App::startUp(const StartOptions& options) {
                                   : readAscModel(s, s.modelFileBuffer);
     }
   }
-  if (!read.ok && importable && (ownRead || !ownReadersMayTake(path))) {
+  if (!read.ok && importable && (ownRead || !ownFirst)) {
     s.modelFileBuffer = {};
     ImportOptions importOptions;
     importOptions.simplify = options.simplify;
