@@ -12,6 +12,9 @@
 
 #include "modelio/import.h"
 
+// As in the helper: a crash ends the stand-in by its signal, sanitizers or not.
+extern "C" const char* __asan_default_options() { return "handle_segv=0"; }
+
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   std::string name = argv[argc - 1];

@@ -72,6 +72,12 @@ int run(const std::string& path, bool simplify) {
 
 }  // namespace
 
+// In a sanitizer build a crash must still end the helper by its signal, so
+// that the program reports it as it does in a release build.
+extern "C" const char* __asan_default_options() {
+  return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0:handle_sigill=0";
+}
+
 int main(int argc, char** argv) {
   if (::fcntl(kHandoverFd, F_GETFD) < 0) {
     std::fprintf(stderr, "orlesk-import is started by orlesk, which reads its answer\n");
