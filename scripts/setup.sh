@@ -7,6 +7,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libassimp-dev libmeshoptimizer-dev assimp-testmodels
   xvfb xauth xdotool imagemagick zenity
+  desktop-file-utils shared-mime-info bash-completion man-db file binutils
+  dpkg-dev lintian debootstrap
 )
 missing=()
 for p in "${packages[@]}"; do
