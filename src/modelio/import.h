@@ -92,6 +92,20 @@ std::string findImporter();
 // file: "cannot import FILE: the importer crashed (SIGSEGV)".
 ReadResult importModel(const std::string& path, const ImportOptions& options, ImportedMesh& out);
 
+// The one reader choice for a model file: the own readers take every file
+// they can, as they always have (the image stays in scene.modelFileBuffer);
+// a file of one of importerExtensions() that they cannot take is imported
+// into `imported` (modelFileKind kImportedModelKind, the buffer freed). The
+// mesh is in the store on success; error is a line for standard error that
+// names the file.
+struct ModelFileRead {
+  bool ok;
+  std::string error;
+  bool imported = false;
+};
+ModelFileRead readModelFile(Scene& scene, const std::string& path, const ImportOptions& options,
+                            ImportedMesh& imported);
+
 // Copies the mesh into the store, as the own readers do with theirs; `mesh`
 // comes from importModel, its bytes checked.
 void useImportedMesh(Scene& scene, const ImportedMesh& mesh);

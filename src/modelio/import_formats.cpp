@@ -93,6 +93,31 @@ bool ownReadersMayTake(const std::string& path) {
   return may;
 }
 
+ModelFileRead readModelFile(Scene& scene, const std::string& path, const ImportOptions& options,
+                            ImportedMesh& imported) {
+  const bool importable = takesImporterExtension(path);
+  const bool ownFirst = !importable || ownReadersMayTake(path);
+  ReadResult read{false, {}};
+  bool ownRead = false;
+  if (ownFirst) {
+    read = readWholeFile(path, scene.modelFileBuffer);
+    if (read.ok) {
+      ownRead = true;
+      scene.modelFileKind = modelFileKindOf(scene.modelFileBuffer);
+      read = scene.modelFileKind == 0 ? read3dsModel(scene, scene.modelFileBuffer)
+                                      : readAscModel(scene, scene.modelFileBuffer);
+    }
+    if (read.ok || !importable || !ownRead)
+      return {read.ok, read.ok ? "" : path + ": " + read.error};
+  }
+  scene.modelFileBuffer = {};
+  read = importModel(path, options, imported);
+  if (!read.ok) return {false, read.error};
+  scene.modelFileKind = kImportedModelKind;
+  useImportedMesh(scene, imported);
+  return {true, {}, true};
+}
+
 std::string withThousands(uint64_t value) {
   std::string digits = std::to_string(value), out;
   for (std::size_t i = 0; i < digits.size(); ++i) {

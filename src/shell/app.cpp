@@ -40,47 +40,21 @@ std::optional<int> App::startUp(const StartOptions& options) {
     if (!chosen) return 0;
     path = *chosen;
   }
-  // A file the own readers take loads as it always has; one of the
-  // importer's extensions that they cannot take goes to the importer.
-  const bool importable = takesImporterExtension(path);
-  const bool ownFirst = !importable || ownReadersMayTake(path);
-  ReadResult read{false, {}};
-  bool ownRead = false;
-  if (ownFirst) {
-    read = readWholeFile(path, s.modelFileBuffer);
-    if (read.ok) {
-      ownRead = true;
-      s.modelFileKind = modelFileKindOf(s.modelFileBuffer);
-      eraseClient(client_);
-      read = s.modelFileKind == 0 ? read3dsModel(s, s.modelFileBuffer)
-                                  : readAscModel(s, s.modelFileBuffer);
-    }
-  }
-  if (!read.ok && importable && (ownRead || !ownFirst)) {
-    s.modelFileBuffer = {};
-    ImportOptions importOptions;
-    importOptions.simplify = options.simplify;
-    importOptions.importer = options.importer;
-    read = importModel(path, importOptions, imported_);
-    if (!read.ok) {
-      std::fprintf(stderr, "orlesk: %s\n", read.error.c_str());
-      platform_.showError(kModelFileError);
-      return 1;
-    }
-    s.modelFileKind = kImportedModelKind;
-    eraseClient(client_);
-    useImportedMesh(s, imported_);
-    if (imported_.facesBefore != 0) {
-      const std::string said = simplifiedText(imported_);
-      std::printf("%s: %s\n", path.c_str(), said.c_str());
-      std::fflush(stdout);
-      status_.confirm(said, platform_.clockSeconds());
-    }
-  }
+  ImportOptions importOptions;
+  importOptions.simplify = options.simplify;
+  importOptions.importer = options.importer;
+  const ModelFileRead read = readModelFile(s, path, importOptions, imported_);
   if (!read.ok) {
-    std::fprintf(stderr, "orlesk: %s: %s\n", path.c_str(), read.error.c_str());
+    std::fprintf(stderr, "orlesk: %s\n", read.error.c_str());
     platform_.showError(kModelFileError);
     return 1;
+  }
+  eraseClient(client_);
+  if (read.imported && imported_.facesBefore != 0) {
+    const std::string said = simplifiedText(imported_);
+    std::printf("%s: %s\n", path.c_str(), said.c_str());
+    std::fflush(stdout);
+    status_.confirm(said, platform_.clockSeconds());
   }
   names_.modelFile = std::filesystem::path(path).filename().string();
   prepareMesh(s);
