@@ -1,11 +1,14 @@
 // A stand-in for orlesk-import in the tests: it behaves as the name of the
 // file it is given says, so the parent's side can be shown every failure.
 // It is built for the tests only and never found beside the program.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -35,10 +38,26 @@ int main(int argc, char** argv) {
   } else if (name == "flood") {
     bytes.assign(orlesk::kMaxHandoverBytes + 1, 0);
   } else if (name == "args") {
-    // Tells what it was started with: the options as a refusal.
+    // Tells, as a refusal, what it was started with: its arguments, the
+    // descriptors it holds and where standard input leads.
     std::string said;
     for (int i = 1; i < argc; ++i) said += std::string(i > 1 ? " " : "") + argv[i];
-    said += ::fcntl(4, F_GETFD) >= 0 ? " fd4-open" : " fd4-closed";
+    DIR* fds = ::opendir("/proc/self/fd");
+    std::vector<int> open;
+    while (dirent* e = fds ? ::readdir(fds) : nullptr)
+      if (e->d_name[0] != '.' && std::atoi(e->d_name) != ::dirfd(fds))
+        open.push_back(std::atoi(e->d_name));
+    if (fds) ::closedir(fds);
+    std::sort(open.begin(), open.end());
+    said += " fds";
+    for (int fd : open) {
+      said += ' ';
+      said += std::to_string(fd);
+    }
+    char in[64] = {};
+    (void)::readlink("/proc/self/fd/0", in, sizeof in - 1);
+    said += " stdin ";
+    said += in;
     bytes = orlesk::encodeHandoverRefusal(said);
   }
   if (bytes.empty()) bytes = orlesk::encodeHandoverMesh(positions, indices, 0);

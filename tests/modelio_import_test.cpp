@@ -1,5 +1,6 @@
 // The import as the program sees it: the helper run on real files, the
 // hand-over checked, and every way a child can fail.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -278,15 +279,16 @@ TEST_F(ImportRefusals, EveryFailureOfTheChildIsToldAndNothingIsTaken) {
 
 TEST_F(ImportRefusals, TheChildGetsTheOptionAndNoOtherDescriptor) {
   // A descriptor the parent holds open without close-on-exec.
-  const int leaked = ::dup(0);
+  const int leaked = ::fcntl(0, F_DUPFD, 20);
   ASSERT_GE(leaked, 0);
   ImportedMesh mesh;
   const fs::path args = write("args", "x");
+  const std::string child = " fds 0 1 2 3 stdin /dev/null";
   ReadResult r = importWith(ORLESK_IMPORT_STUB, args, mesh, false);
-  EXPECT_EQ(r.error, "cannot import " + args.string() + ": --no-simplify -- " + args.string() +
-                         " fd4-closed");
+  EXPECT_EQ(r.error,
+            "cannot import " + args.string() + ": --no-simplify -- " + args.string() + child);
   r = importWith(ORLESK_IMPORT_STUB, args, mesh, true);
-  EXPECT_EQ(r.error, "cannot import " + args.string() + ": -- " + args.string() + " fd4-closed");
+  EXPECT_EQ(r.error, "cannot import " + args.string() + ": -- " + args.string() + child);
   ::close(leaked);
 }
 
