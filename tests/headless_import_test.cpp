@@ -161,8 +161,8 @@ TEST_F(ImportedModel, SimplifyingIsToldOnStandardOutputAndInTheStatusLine) {
   import_test::writeGridPly(dir / "large.ply", 256, 136);
   HeadlessPlatform platform{{}};
   LabelRenderer label;
-  std::string error;
-  ASSERT_TRUE(label.open(&error)) << error;
+  const Result opened = label.open();
+  ASSERT_TRUE(opened.ok) << opened.error;
   App app{platform, label};
   StartOptions options;
   options.screenWidth = 640;

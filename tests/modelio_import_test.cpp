@@ -149,8 +149,8 @@ Counts countAsciiStl(const fs::path& path) {
   return t.counts();
 }
 
-ReadResult importWith(const std::string& helper, const std::string& path, ImportedMesh& mesh,
-                      bool simplify = true, int seconds = kImportSeconds) {
+Result importWith(const std::string& helper, const std::string& path, ImportedMesh& mesh,
+                  bool simplify = true, int seconds = kImportSeconds) {
   ImportOptions options;
   options.importer = helper;
   options.simplify = simplify;
@@ -193,7 +193,7 @@ TEST(ImportRealFiles, CountsMatchTheFilesOwnText) {
   };
   for (const RealFile& f : files) {
     ImportedMesh mesh;
-    const ReadResult r = importWith(ORLESK_IMPORTER, kModels / f.path, mesh);
+    const Result r = importWith(ORLESK_IMPORTER, kModels / f.path, mesh);
     ASSERT_TRUE(r.ok) << f.path << ": " << r.error;
     const Counts want = f.count(f.countedFrom ? kModels / f.countedFrom : fs::path());
     EXPECT_EQ(mesh.vertexCount, want.vertices) << f.path;
@@ -241,7 +241,7 @@ TEST_F(ImportRefusals, BrokenAndEmptyFilesAreRefusedWithTheirReason) {
   for (const auto& c : cases) {
     ImportedMesh mesh;
     mesh.facesBefore = 7;  // untouched by a refusal
-    const ReadResult r = importWith(ORLESK_IMPORTER, c.path, mesh);
+    const Result r = importWith(ORLESK_IMPORTER, c.path, mesh);
     EXPECT_FALSE(r.ok) << c.path;
     EXPECT_EQ(r.error.rfind("cannot import " + c.path.string() + ": ", 0), 0u) << r.error;
     EXPECT_NE(r.error.find(c.said), std::string::npos) << r.error;
@@ -265,7 +265,7 @@ TEST_F(ImportRefusals, EveryFailureOfTheChildIsToldAndNothingIsTaken) {
   for (const auto& c : cases) {
     ImportedMesh mesh;
     const auto start = std::chrono::steady_clock::now();
-    const ReadResult r = importWith(ORLESK_IMPORT_STUB, write(c.behaviour, "x"), mesh, true, 1);
+    const Result r = importWith(ORLESK_IMPORT_STUB, write(c.behaviour, "x"), mesh, true, 1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.behaviour;
     EXPECT_FALSE(r.ok) << c.behaviour;
     EXPECT_NE(r.error.find(c.said), std::string::npos) << r.error;
@@ -284,7 +284,7 @@ TEST_F(ImportRefusals, TheChildGetsTheOptionAndNoOtherDescriptor) {
   ImportedMesh mesh;
   const fs::path args = write("args", "x");
   const std::string child = " fds 0 1 2 3 stdin /dev/null";
-  ReadResult r = importWith(ORLESK_IMPORT_STUB, args, mesh, false);
+  Result r = importWith(ORLESK_IMPORT_STUB, args, mesh, false);
   EXPECT_EQ(r.error,
             "cannot import " + args.string() + ": --no-simplify -- " + args.string() + child);
   r = importWith(ORLESK_IMPORT_STUB, args, mesh, true);
@@ -297,7 +297,7 @@ TEST_F(ImportRefusals, TooLargeMeshesAreSimplifiedOrRefused) {
   const fs::path large = dir / "large.ply";
   import_test::writeGridPly(large, 256, 136);
   ImportedMesh mesh;
-  ReadResult r = importWith(ORLESK_IMPORTER, large, mesh);
+  Result r = importWith(ORLESK_IMPORTER, large, mesh);
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_LE(mesh.faceCount, 65535u);
   EXPECT_GT(mesh.faceCount, 60000u);  // as much of the shape as fits
@@ -325,7 +325,7 @@ TEST_F(ImportRefusals, AMillionTrianglesImportInSeconds) {
   import_test::writeGridPly(huge, 1000, 500);
   ImportedMesh mesh;
   const auto start = std::chrono::steady_clock::now();
-  const ReadResult r = importWith(ORLESK_IMPORTER, huge, mesh);
+  const Result r = importWith(ORLESK_IMPORTER, huge, mesh);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_TRUE(r.ok) << r.error;

@@ -37,8 +37,8 @@ struct ImportedMesh {
 std::span<const std::string_view> importerExtensions();
 // True when the name's extension (any case) is one of importerExtensions().
 bool takesImporterExtension(std::string_view path);
-// "*.3ds *.asc *.obj ...": every model extension the program opens, for the
-// open-model dialog.
+// "*.3ds *.asc *.3d ...": the own readers' patterns, then the importer's,
+// for the open-model dialog.
 std::string modelFilePatterns();
 
 // False only when the own readers cannot take `path`: a regular file past
@@ -90,21 +90,16 @@ std::string findImporter();
 
 // Runs the helper on `path` and takes back its mesh. The error names the
 // file: "cannot import FILE: the importer crashed (SIGSEGV)".
-ReadResult importModel(const std::string& path, const ImportOptions& options, ImportedMesh& out);
+Result importModel(const std::string& path, const ImportOptions& options, ImportedMesh& out);
 
 // The one reader choice for a model file: the own readers take every file
 // they can, as they always have (the image stays in scene.modelFileBuffer);
 // a file of one of importerExtensions() that they cannot take is imported
 // into `imported` (modelFileKind kImportedModelKind, the buffer freed). The
-// mesh is in the store on success; error is a line for standard error that
-// names the file.
-struct ModelFileRead {
-  bool ok;
-  std::string error;
-  bool imported = false;
-};
-ModelFileRead readModelFile(Scene& scene, const std::string& path, const ImportOptions& options,
-                            ImportedMesh& imported);
+// mesh is in the store on success; the error is a line for standard error
+// that names the file.
+Result readModelFile(Scene& scene, const std::string& path, const ImportOptions& options,
+                     ImportedMesh& imported);
 
 // Copies the mesh into the store, as the own readers do with theirs; `mesh`
 // comes from importModel, its bytes checked.

@@ -47,7 +47,7 @@ bool takesImporterExtension(std::string_view path) {
 }
 
 std::string modelFilePatterns() {
-  std::string out = "*.3ds *.asc";
+  std::string out = modelFormatPatterns();
   for (std::string_view e : kExtensions) {
     out += " *.";
     out += e;
@@ -93,29 +93,21 @@ bool ownReadersMayTake(const std::string& path) {
   return may;
 }
 
-ModelFileRead readModelFile(Scene& scene, const std::string& path, const ImportOptions& options,
-                            ImportedMesh& imported) {
+Result readModelFile(Scene& scene, const std::string& path, const ImportOptions& options,
+                     ImportedMesh& imported) {
   const bool importable = takesImporterExtension(path);
-  const bool ownFirst = !importable || ownReadersMayTake(path);
-  ReadResult read{false, {}};
-  bool ownRead = false;
-  if (ownFirst) {
-    read = readWholeFile(path, scene.modelFileBuffer);
-    if (read.ok) {
-      ownRead = true;
-      scene.modelFileKind = modelFileKindOf(scene.modelFileBuffer);
-      read = scene.modelFileKind == 0 ? read3dsModel(scene, scene.modelFileBuffer)
-                                      : readAscModel(scene, scene.modelFileBuffer);
-    }
-    if (read.ok || !importable || !ownRead)
-      return {read.ok, read.ok ? "" : path + ": " + read.error};
+  if (!importable || ownReadersMayTake(path)) {
+    const Result read = readWholeFile(path, scene.modelFileBuffer);
+    if (!read.ok) return failure(path + ": " + read.error);
+    const Result parsed = readModel(scene, scene.modelFileBuffer);
+    if (parsed.ok || !importable) return parsed.ok ? parsed : failure(path + ": " + parsed.error);
   }
   scene.modelFileBuffer = {};
-  read = importModel(path, options, imported);
-  if (!read.ok) return {false, read.error};
+  const Result read = importModel(path, options, imported);
+  if (!read.ok) return read;
   scene.modelFileKind = kImportedModelKind;
   useImportedMesh(scene, imported);
-  return {true, {}, true};
+  return {};
 }
 
 std::string withThousands(uint64_t value) {

@@ -45,10 +45,8 @@ std::string findImporter() {
   return {};
 }
 
-ReadResult importModel(const std::string& path, const ImportOptions& options, ImportedMesh& out) {
-  auto fail = [&](const std::string& why) {
-    return ReadResult{false, "cannot import " + path + ": " + why};
-  };
+Result importModel(const std::string& path, const ImportOptions& options, ImportedMesh& out) {
+  auto fail = [&](const std::string& why) { return failure("cannot import " + path + ": " + why); };
   // Only regular files, as with the own readers; the helper looks again
   // when it opens the file.
   struct stat info {};

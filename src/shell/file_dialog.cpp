@@ -101,27 +101,23 @@ bool isRegularFile(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> runOpenFileDialog(const FileDialog& dialog, const std::string& startPath,
-                                             std::string* error) {
-  if (error) error->clear();
+Result runOpenFileDialog(const FileDialog& dialog, const std::string& startPath,
+                         std::optional<std::string>& chosen) {
+  chosen.reset();
   std::string output, problem;
   RunResult result = runCapturing(zenityCommand(dialog, startPath), output, problem);
   if (result == RunResult::NotFound) {
     output.clear();
     result = runCapturing(kdialogCommand(dialog, startPath), output, problem);
   }
-  if (result == RunResult::NotFound) {
-    if (error) *error = "no file dialog program: install zenity or kdialog";
-    return std::nullopt;
-  }
-  if (result != RunResult::Answered) {
-    if (error && !problem.empty()) *error = problem;
-    return std::nullopt;
-  }
+  if (result == RunResult::NotFound)
+    return failure("no file dialog program: install zenity or kdialog");
+  // A dialog that ends without an answer is a cancel, unless it could not run.
+  if (result != RunResult::Answered) return problem.empty() ? Result{} : failure(problem);
   if (!output.empty() && output.back() == '\n') output.pop_back();
   if (!output.empty() && output.back() == '\r') output.pop_back();
-  if (output.empty() || !isRegularFile(output)) return std::nullopt;
-  return output;
+  if (!output.empty() && isRegularFile(output)) chosen = std::move(output);
+  return {};
 }
 
 }  // namespace orlesk::shell

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "scene/result.h"
+
 namespace orlesk::shell {
 
 struct FileFilter {
@@ -21,11 +23,12 @@ extern const FileDialog kModelFileDialog;
 extern const FileDialog kRawFileDialog;
 
 // Asks for an existing file under the dialog's title, the first filter
-// selected, opening at startPath when one is given. Runs zenity, or kdialog when zenity is absent,
-// without a shell, so no path or label is ever interpreted. Cancel, an empty answer or an answer
-// that is no existing regular file give nullopt; so does the lack of any dialog program, which also
-// sets *error.
-std::optional<std::string> runOpenFileDialog(const FileDialog& dialog, const std::string& startPath,
-                                             std::string* error);
+// selected, opening at startPath when one is given, and sets `chosen` to the
+// answer. Runs zenity, or kdialog when zenity is absent, without a shell, so
+// no path or label is ever interpreted. Cancel, an empty answer or an answer
+// that is no existing regular file leave `chosen` empty; so does a failure
+// (no dialog program, one that cannot run), which the result tells.
+Result runOpenFileDialog(const FileDialog& dialog, const std::string& startPath,
+                         std::optional<std::string>& chosen);
 
 }  // namespace orlesk::shell

@@ -8,12 +8,14 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <sstream>
 
 #include "modelio/import.h"
 #include "modelio/modelio.h"
+#include "scene/render.h"
 #include "shell/app.h"
 #include "shell/bench.h"
 #include "shell/headless.h"
@@ -51,16 +53,12 @@ constexpr std::size_t kMaxScriptBytes = std::size_t(64) << 20;
 constexpr long kMaxBenchFrames = 1000000;
 constexpr int kMaxThreads = 256;
 
-bool readScript(const std::string& path, std::string& text, std::string& error) {
+orlesk::Result readScript(const std::string& path, std::string& text) {
   std::vector<uint8_t> bytes;
-  const orlesk::ReadResult read = path == "-" ? orlesk::readStandardInput(bytes, kMaxScriptBytes)
-                                              : orlesk::readWholeFile(path, bytes, kMaxScriptBytes);
-  if (!read.ok) {
-    error = read.error;
-    return false;
-  }
-  text.assign(bytes.begin(), bytes.end());
-  return true;
+  orlesk::Result read = path == "-" ? orlesk::readStandardInput(bytes, kMaxScriptBytes)
+                                    : orlesk::readWholeFile(path, bytes, kMaxScriptBytes);
+  if (read) text.assign(bytes.begin(), bytes.end());
+  return read;
 }
 
 // The forms the option has always taken: decimal, 0x hex or 0 octal, signed.
@@ -89,26 +87,37 @@ bool parseThreads(const std::string& text, int& threads) {
   return true;
 }
 
+// How the help counts the modes: in words up to twenty, in digits past it.
+std::string countInWords(int n) {
+  static const char* const kWords[] = {
+      "zero",     "one",     "two",     "three",     "four",     "five",     "six",
+      "seven",    "eight",   "nine",    "ten",       "eleven",   "twelve",   "thirteen",
+      "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty"};
+  return n >= 0 && n < int(std::size(kWords)) ? kWords[n] : std::to_string(n);
+}
+
 // Without a font the program still runs; the label strip then stays empty.
 void openLabel(LabelRenderer& label) {
-  std::string error;
-  if (!label.open(&error)) std::fprintf(stderr, "orlesk: no label font: %s\n", error.c_str());
+  if (const orlesk::Result r = label.open(); !r)
+    std::fprintf(stderr, "orlesk: no label font: %s\n", r.error.c_str());
 }
 
 int runWindow(StartOptions start, bool screenGiven) {
-  std::string error;
   SdlWindow window;
-  if (!screenGiven && !window.primaryDisplaySize(start.screenWidth, start.screenHeight, &error)) {
-    std::fprintf(stderr, "orlesk: cannot measure the screen: %s\n", error.c_str());
-    return 1;
+  if (!screenGiven) {
+    if (const orlesk::Result r = window.primaryDisplaySize(start.screenWidth, start.screenHeight);
+        !r) {
+      std::fprintf(stderr, "orlesk: cannot measure the screen: %s\n", r.error.c_str());
+      return 1;
+    }
   }
   if (start.screenWidth < kMinWidth || start.screenHeight < kMinHeight) {
     std::fprintf(stderr, "orlesk: the screen of %dx%d is smaller than %dx%d\n", start.screenWidth,
                  start.screenHeight, kMinWidth, kMinHeight);
     return 2;
   }
-  if (!window.open(start.screenWidth, start.screenHeight - 100 + 30, &error)) {
-    std::fprintf(stderr, "orlesk: cannot open the window: %s\n", error.c_str());
+  if (const orlesk::Result r = window.open(start.screenWidth, start.screenHeight - 100 + 30); !r) {
+    std::fprintf(stderr, "orlesk: cannot open the window: %s\n", r.error.c_str());
     return 1;
   }
   WindowPlatform platform(window);
@@ -120,18 +129,18 @@ int runWindow(StartOptions start, bool screenGiven) {
 }
 
 int runHeadless(const StartOptions& start, const std::string& scriptPath) {
-  std::string text, error;
-  if (!readScript(scriptPath, text, error)) {
+  std::string text;
+  if (const orlesk::Result r = readScript(scriptPath, text); !r) {
     std::fprintf(stderr, "orlesk: cannot read the script '%s': %s\n", scriptPath.c_str(),
-                 error.c_str());
+                 r.error.c_str());
     return 2;
   }
-  auto lines = parseScript(text, error);
-  if (!lines) {
-    std::fprintf(stderr, "orlesk: script %s\n", error.c_str());
+  std::vector<ScriptLine> lines;
+  if (const orlesk::Result r = parseScript(text, lines); !r) {
+    std::fprintf(stderr, "orlesk: script %s\n", r.error.c_str());
     return 2;
   }
-  HeadlessPlatform platform(std::move(*lines));
+  HeadlessPlatform platform(std::move(lines));
   platform.takeLeadingDialogs();
   LabelRenderer label;
   openLabel(label);
@@ -163,12 +172,16 @@ int main(int argc, char** argv) {
   cli.add_flag("--csv", csv, "Print the --bench results as a table");
   cli.add_option("--threads", threadsText,
                  "Threads that draw the frames (1 to 256; default: all cores)");
-  cli.add_option("--sheet", sheet, "Write a PNG of all fourteen modes at one angle, headless");
+  cli.add_option(
+      "--sheet", sheet,
+      "Write a PNG of all " + countInWords(orlesk::kModeCount) + " modes at one angle, headless");
   cli.add_flag("--list-formats", listFormats,
                "Print the extensions read through the importer, one a line, and end");
   cli.add_flag("--no-simplify", noSimplify,
                "Refuse an imported model of more than 65535 vertices or faces");
-  cli.add_option("MODEL", model, "A model file: 3DS, ASC, or one of --list-formats (default: ask)");
+  cli.add_option(
+      "MODEL", model,
+      "A " + orlesk::modelFormatNames() + " model file, or one of --list-formats (default: ask)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -268,8 +281,9 @@ int main(int argc, char** argv) {
         int mode = -1;
         std::istringstream one(item);
         char extra = 0;
-        if (!(one >> mode) || (one >> extra) || mode < 0 || mode > 13) {
-          std::fprintf(stderr, "orlesk: --modes takes numbers 0 to 13, not '%s'\n", item.c_str());
+        if (!(one >> mode) || (one >> extra) || mode < 0 || mode >= orlesk::kModeCount) {
+          std::fprintf(stderr, "orlesk: --modes takes numbers 0 to %d, not '%s'\n",
+                       orlesk::kModeCount - 1, item.c_str());
           return 2;
         }
         options.modes.push_back(mode);

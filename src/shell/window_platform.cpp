@@ -20,9 +20,9 @@ Take WindowPlatform::takeMessage(Message& out) {
 
 std::optional<std::string> WindowPlatform::openFile(const FileDialog& dialog,
                                                     const std::string& startPath) {
-  std::string error;
-  auto chosen = runOpenFileDialog(dialog, startPath, &error);
-  if (!chosen && !error.empty()) std::fprintf(stderr, "orlesk: %s\n", error.c_str());
+  std::optional<std::string> chosen;
+  if (const Result r = runOpenFileDialog(dialog, startPath, chosen); !r)
+    std::fprintf(stderr, "orlesk: %s\n", r.error.c_str());
   return chosen;
 }
 
