@@ -412,7 +412,9 @@ TEST(ImportFormats, ExtensionsAreTheImportersLessTheOwnReadersAndTheAmbiguous) {
   for (const char* kept : {"3ds", "prj", "raw", "xml", "mesh.xml"}) theirs.erase(kept);
   const std::set<std::string> ours(importerExtensions().begin(), importerExtensions().end());
   EXPECT_EQ(ours, theirs);
-  EXPECT_EQ(modelFilePatterns().rfind("*.3ds *.asc *.3d *.3mf ", 0), 0u);
+  EXPECT_EQ(modelFilePatterns().rfind(modelFormatPatterns() + " *.3d *.3mf ", 0), 0u);
+  // The state's modelFileKind of an import follows the own formats' kinds.
+  EXPECT_EQ(modelFormats().size(), kImportedModelKind);
 }
 
 TEST(ImportFormats, TheExtensionDecidesInAnyCase) {
