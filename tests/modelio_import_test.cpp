@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <assimp/Importer.hpp>
 #include <chrono>
 #include <cmath>
@@ -413,8 +414,10 @@ TEST(ImportFormats, ExtensionsAreTheImportersLessTheOwnReadersAndTheAmbiguous) {
   const std::set<std::string> ours(importerExtensions().begin(), importerExtensions().end());
   EXPECT_EQ(ours, theirs);
   EXPECT_EQ(modelFilePatterns().rfind(modelFormatPatterns() + " *.3d *.3mf ", 0), 0u);
-  // The state's modelFileKind of an import follows the own formats' kinds.
-  EXPECT_EQ(modelFormats().size(), kImportedModelKind);
+  // The state's modelFileKind of an import follows the own formats' kinds,
+  // one for each of their patterns.
+  const std::string own = modelFormatPatterns();
+  EXPECT_EQ(std::count(own.begin(), own.end(), ' ') + 1, kImportedModelKind);
 }
 
 TEST(ImportFormats, TheExtensionDecidesInAnyCase) {

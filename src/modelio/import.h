@@ -21,8 +21,8 @@ inline constexpr uint32_t kMaxMeshCount = 65535;
 inline constexpr std::size_t kMaxImportFileBytes = std::size_t(1) << 30;
 inline constexpr int kImportSeconds = 30;
 
-// Scene::modelFileKind of an imported mesh: the first past the rows of
-// modelFormats(), 0 and 1.
+// Scene::modelFileKind of an imported mesh: the first past the own formats'
+// kinds, 0 and 1.
 inline constexpr uint8_t kImportedModelKind = 2;
 
 // An imported mesh is kept as the checked bytes the helper handed over,
