@@ -7,6 +7,7 @@
 
 #include "maps/lights.h"
 #include "maps/textures.h"
+#include "modelio/import.h"
 #include "modelio/modelio.h"
 #include "profile/profile.h"
 #include "scene/mesh_edits.h"
@@ -40,15 +41,21 @@ std::optional<int> App::startUp(const StartOptions& options) {
     if (!chosen) return 0;
     path = *chosen;
   }
-  Result read = readWholeFile(path, s.modelFileBuffer);
-  if (read.ok) {
-    eraseClient(client_);
-    read = readModel(s, s.modelFileBuffer);
-  }
+  ImportOptions importOptions;
+  importOptions.simplify = options.simplify;
+  importOptions.importer = options.importer;
+  const Result read = readModelFile(s, path, importOptions, imported_);
   if (!read.ok) {
-    std::fprintf(stderr, "orlesk: %s: %s\n", path.c_str(), read.error.c_str());
+    std::fprintf(stderr, "orlesk: %s\n", read.error.c_str());
     platform_.showError(kModelFileError);
     return 1;
+  }
+  eraseClient(client_);
+  if (s.modelFileKind == kImportedModelKind && imported_.facesBefore != 0) {
+    const std::string said = simplifiedText(imported_);
+    std::printf("%s: %s\n", path.c_str(), said.c_str());
+    std::fflush(stdout);
+    status_.confirm(said, platform_.clockSeconds());
   }
   names_.modelFile = std::filesystem::path(path).filename().string();
   prepareMesh(s);
@@ -108,6 +115,11 @@ void App::loadSource() {
   Scene& s = *scene_;
   switch (s.MeshSource) {
     case MeshSource::File: {
+      // An imported mesh is kept, never read again from the disk.
+      if (s.modelFileKind == kImportedModelKind) {
+        useImportedMesh(s, imported_);
+        break;
+      }
       // The image parsed at start-up parses again the same way.
       const Result r = readModel(s, s.modelFileBuffer);
       if (!r.ok) std::fprintf(stderr, "orlesk: model file: %s\n", r.error.c_str());

@@ -9,16 +9,15 @@
 #include <cerrno>
 #include <cstring>
 
-#include "modelio/modelio.h"
+#include "modelio/import.h"
 
 extern char** environ;
 
 namespace orlesk::shell {
 
 const FileDialog kModelFileDialog = {
-    "Open a " + modelFormatNames() + " model",
-    {{modelFormatNames() + " models (" + modelFormatPatterns() + ")", modelFormatPatterns()},
-     {"All files", "*"}},
+    "Open a model",
+    {{"Models (3DS, ASC, OBJ, STL, PLY, glTF, ...)", modelFilePatterns()}, {"All files", "*"}},
 };
 
 const FileDialog kRawFileDialog = {
