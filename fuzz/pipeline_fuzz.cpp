@@ -28,9 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static auto scene = orlesk::makeScene(640, 480);
   orlesk::Scene& s = *scene;
   const std::span<const uint8_t> image(data, size);
-  const orlesk::ReadResult read = orlesk::modelFileKindOf(image) == 0
-                                      ? orlesk::read3dsModel(s, image)
-                                      : orlesk::readAscModel(s, image);
+  const orlesk::Result read = orlesk::modelFileKindOf(image) == 0 ? orlesk::read3dsModel(s, image)
+                                                                  : orlesk::readAscModel(s, image);
   if (!read.ok) return 0;
   // Big meshes take long to draw 60 times; the readers see them all the same.
   if (s.faceCount > 4096) return 0;

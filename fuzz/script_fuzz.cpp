@@ -29,15 +29,15 @@ std::string confined(const std::string& name) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   // The check that keeps nothing and the parse that keeps every line agree.
-  const auto bad = checkScript(text);
-  std::string error;
-  auto lines = parseScript(text, error);
-  if (bad.has_value() == lines.has_value() || (bad && *bad != error)) std::abort();
-  if (!lines) return 0;
+  const orlesk::Result checked = checkScript(text);
+  std::vector<ScriptLine> lines;
+  const orlesk::Result parsed = parseScript(text, lines);
+  if (checked.ok != parsed.ok || checked.error != parsed.error) std::abort();
+  if (!parsed) return 0;
 
   // A run of a few frames per line, at most a few dozen lines.
-  if (lines->size() > 48) lines->resize(48);
-  for (ScriptLine& line : *lines) {
+  if (lines.size() > 48) lines.resize(48);
+  for (ScriptLine& line : lines) {
     if (line.frames > 2) line.frames = 2;
     if (!line.file.empty()) line.file = confined(line.file);
     if (line.answer) *line.answer = confined(*line.answer);
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   start.seed = 7;
   start.threads = 1;
   start.modelPath = orlesk::fuzz::smallModel();
-  HeadlessPlatform platform(std::move(*lines));
+  HeadlessPlatform platform(std::move(lines));
   platform.takeLeadingDialogs();
   LabelRenderer label;  // no font: the label strip stays empty
   App app(platform, label);

@@ -111,7 +111,7 @@ bool exportIsFinite(const Scene& scene) {
   return true;
 }
 
-WriteResult writeAscModel(const Scene& scene, const std::string& path) {
+Result writeAscModel(const Scene& scene, const std::string& path) {
   if (!exportIsFinite(scene))
     return {false, "cannot write " + path + ": the mesh holds a coordinate that is not finite"};
   const std::string text = composeAscText(scene);

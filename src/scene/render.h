@@ -4,17 +4,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
+#include "raster/fixed_point.h"
 #include "scene/store.h"
 
 namespace orlesk {
 
 // Seconds spent in each stage of the frames rendered with it, added up.
 struct FrameTimes {
-  double clear = 0;      // background or trail, and the depth fill
+  double clear = 0;      // background or trail, the depth fill, the tiles' write-back
   double transform = 0;  // rotation, projection and the corner tables
   double faces = 0;      // binning and the fillers
-  double copy = 0;       // into the client image, when the shell times it
+  double copy = 0;       // into the client image, by the bands or the shell
 };
 
 void renderFrame(Scene& scene, FrameTimes* times = nullptr);
@@ -35,8 +37,12 @@ void setLineTargetToPanel(Scene& scene);
 // A plain line into the scene's line target.
 void drawLine(Scene& scene, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
-// Whether a drawing mode has its filler (modes without one draw no faces).
-bool modeDraws(int renderMode);
+// The drawing modes are the rows of one table in render.cpp: a new mode is
+// a new row there (its name, depth clear and face drawer) and this count.
+inline constexpr int kModeCount = 14;
+inline constexpr int kModeNameLength = 36;
+// The mode's label, padded with spaces to kModeNameLength characters.
+std::string_view modeName(int renderMode);
 
 // The fade-and-blur background of the trail mode, run `passes` times over
 // the frame buffer.
@@ -56,7 +62,7 @@ int mapIndex(float n);
 // same rule at extended precision.
 int meanMapIndex(float a, float b, float c);
 
-inline constexpr uint32_t kFixedDepthClear = 0x13880000;
+using raster::kFixedDepthClear;
 inline constexpr uint32_t kFloatDepthClear = 0x45BB80CD;  // 6000.10009765625f
 
 }  // namespace orlesk

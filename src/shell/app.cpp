@@ -7,6 +7,7 @@
 
 #include "maps/lights.h"
 #include "maps/textures.h"
+#include "modelio/import.h"
 #include "modelio/modelio.h"
 #include "profile/profile.h"
 #include "scene/mesh_edits.h"
@@ -25,8 +26,9 @@ std::optional<int> App::startUp(const StartOptions& options) {
   if (options.seed) s.timestampCounter = {true, *options.seed};
   workers_ = std::make_unique<Workers>(options.threads > 0 ? options.threads : Workers::allCores());
   setRenderThreads(s, workers_.get());
+  // Sized and filled with the class background: the window as shown and
+  // erased.
   resizeClient(client_, s.screenWidth, s.viewHeight + kLabelStripHeight);
-  eraseClient(client_);  // the window is shown and erased
 
   s.profileParams = {};
   initControlPoints(s);
@@ -39,24 +41,26 @@ std::optional<int> App::startUp(const StartOptions& options) {
     if (!chosen) return platform_.openFileFailed() ? 1 : 0;
     path = *chosen;
   }
-  ReadResult read = readWholeFile(path, s.modelFileBuffer);
-  if (read.ok) {
-    s.modelFileKind = modelFileKindOf(s.modelFileBuffer);
-    eraseClient(client_);
-    read = s.modelFileKind == 0 ? read3dsModel(s, s.modelFileBuffer)
-                                : readAscModel(s, s.modelFileBuffer);
-  }
+  ImportOptions importOptions;
+  importOptions.simplify = options.simplify;
+  importOptions.importer = options.importer;
+  const Result read = readModelFile(s, path, importOptions, imported_);
   if (!read.ok) {
-    std::fprintf(stderr, "orlesk: %s: %s\n", path.c_str(), read.error.c_str());
+    std::fprintf(stderr, "orlesk: %s\n", read.error.c_str());
     platform_.showError(kModelFileError);
     return 1;
+  }
+  eraseClient(client_);
+  if (s.modelFileKind == kImportedModelKind && imported_.facesBefore != 0) {
+    const std::string said = simplifiedText(imported_);
+    std::printf("%s: %s\n", path.c_str(), said.c_str());
+    std::fflush(stdout);
+    status_.confirm(said, platform_.clockSeconds());
   }
   names_.modelFile = std::filesystem::path(path).filename().string();
   prepareMesh(s);
   normalizeLights(s);
-  buildEnvMap(s);
-  buildLightMap(s);
-  buildBumpMap(s);
+  buildMaps(s, true);
   generateTexCoords(s);
   fillTextureStripes(s);
   return std::nullopt;
@@ -64,11 +68,13 @@ std::optional<int> App::startUp(const StartOptions& options) {
 
 void App::frame(FrameTimes* times) {
   Scene& s = *scene_;
+  takeViewRows(client_, s);
   renderFrame(s, times);
   s.rotationAngle[s.rotationAxis] = (s.rotationAngle[s.rotationAxis] + s.autoRotateStep) % 256;
   const auto copyStart = std::chrono::steady_clock::now();
-  copyView(client_, s);
-  if (s.MeshSource >= 3) {
+  // A banded frame has copied its rows as it drew them.
+  if (!s.viewRowsTaken) copyView(client_, s);
+  if (isProfileSource(s.MeshSource)) {
     redrawPanel(s);
     copyPanel(client_, s);
   }
@@ -108,20 +114,26 @@ void App::rebuildMesh() {
 void App::loadSource() {
   Scene& s = *scene_;
   switch (s.MeshSource) {
-    case 0: {
+    case MeshSource::File: {
+      // An imported mesh is kept, never read again from the disk.
+      if (s.modelFileKind == kImportedModelKind) {
+        useImportedMesh(s, imported_);
+        break;
+      }
       // The image parsed at start-up parses again the same way.
-      const ReadResult r = s.modelFileKind == 0 ? read3dsModel(s, s.modelFileBuffer)
-                                                : readAscModel(s, s.modelFileBuffer);
+      const Result r = readModel(s, s.modelFileBuffer);
       if (!r.ok) std::fprintf(stderr, "orlesk: model file: %s\n", r.error.c_str());
       break;
     }
-    case 1:
+    case MeshSource::BuiltInObject:
       loadBuiltInObject(s);
       break;
-    case 2:
+    case MeshSource::Tetrahedron:
       loadBuiltInTetrahedron(s);
       break;
-    default:
+    case MeshSource::Revolved:
+    case MeshSource::Tube:
+    case MeshSource::TubeAndRevolved:
       redrawPanel(s);
       regenerateProfileObject();
       break;
@@ -132,9 +144,9 @@ void App::regenerateProfileObject() {
   Scene& s = *scene_;
   // Any source other than the tube objects builds the revolved one: a point
   // drag still under way after F2 has left the profile sources does too.
-  if (s.MeshSource == 4)
+  if (s.MeshSource == MeshSource::Tube)
     buildTubeObject(s);
-  else if (s.MeshSource == 5)
+  else if (s.MeshSource == MeshSource::TubeAndRevolved)
     buildTubeAndRevolvedObject(s);
   else
     buildRevolvedObject(s);
@@ -145,7 +157,7 @@ void App::exportModels() {
   // The window says nothing of a failure; standard error and a headless
   // run's exit code do.
   bool complete = true;
-  for (const WriteResult& r : {writeAscModel(s, "object.asc"), write3dsModel(s, "object.3ds")}) {
+  for (const Result& r : {writeAscModel(s, "object.asc"), write3dsModel(s, "object.3ds")}) {
     if (r.ok) continue;
     std::fprintf(stderr, "orlesk: %s\n", r.error.c_str());
     exportFailed_ = true;
@@ -167,7 +179,7 @@ void App::loadRawTexture() {
   auto chosen = platform_.openFile(kRawFileDialog, rawPath_);
   if (!chosen) return;
   rawPath_ = *chosen;
-  const ReadResult r = loadRawTextureFile(rawPath_, *scene_, rawFileBuffer_);
+  const Result r = loadRawTextureFile(rawPath_, *scene_, rawFileBuffer_);
   if (!r.ok) {
     std::fprintf(stderr, "orlesk: %s: %s\n", rawPath_.c_str(), r.error.c_str());
     platform_.showError(kRawFileError);
@@ -189,14 +201,13 @@ void App::windowProcedure(const Message& m) {
         case vk::Tab:
           randomizeLights(s);
           normalizeLights(s);
-          buildLightMap(s);
-          buildEnvMap(s);
+          buildMaps(s, false);
           break;
         case vk::F1:
           s.trailMode = uint8_t(~s.trailMode);
           break;
         case vk::F2:
-          s.MeshSource = uint8_t((s.MeshSource + 1) % 6);
+          s.MeshSource = nextMeshSource(s.MeshSource);
           loadSource();
           rebuildMesh();
           break;
@@ -231,7 +242,7 @@ void App::windowProcedure(const Message& m) {
           exportModels();
           break;
         case vk::F9:
-          if (s.MeshSource >= 3) {
+          if (isProfileSource(s.MeshSource)) {
             s.selectedProfile = uint8_t((s.selectedProfile + 1) % 2);
             redrawPanel(s);
             regenerateProfileObject();
@@ -265,24 +276,25 @@ void App::windowProcedure(const Message& m) {
       // Both drags can be under way (a second press without a release): the
       // object is built once for the move, from both changes.
       bool reshaped = false;
-      if (s.paramDragActive && s.MeshSource >= 3) {
+      if (s.paramDragActive && isProfileSource(s.MeshSource)) {
         s.profileParams[s.selectedProfile][0] = uint32_t(m.x) & 255;
         s.profileParams[s.selectedProfile][1] = uint32_t(uint16_t(m.y - 30)) & 255;
         reshaped = true;
       }
       if (s.pointDragActive) {
-        if (m.x >= int16_t(s.screenWidth - 400) && m.y >= int16_t(s.viewHeight - 370)) {
+        const PanelOrigin panel = panelOrigin(s);
+        if (m.x >= int16_t(panel.x) && m.y >= int16_t(panel.y)) {
           // A pointer past the panel's right or bottom edge (outside the
           // client area) holds the point on that edge: the panel drawing
           // relies on every position lying within 0 to 399.
-          const int px = int16_t(m.x - (s.screenWidth - 400));
-          const int py = int16_t(m.y - (s.viewHeight - 370));
+          const int px = int16_t(m.x - panel.x);
+          const int py = int16_t(m.y - panel.y);
           const uint32_t packed = uint32_t(std::clamp(py, 0, kPanelSize - 1)) << 16 |
                                   uint32_t(std::clamp(px, 0, kPanelSize - 1));
-          if (s.selectedPoint < 253)
+          if (s.selectedPoint < kAxisPointA)
             s.controlPoints[s.selectedPoint % s.controlPoints.size()] = packed;
           else
-            s.axisPoints[(s.selectedPoint - 253) & 1] = packed;
+            s.axisPoints[(s.selectedPoint - kAxisPointA) & 1] = packed;
         }
         reshaped = true;
       }
@@ -300,9 +312,10 @@ void App::windowProcedure(const Message& m) {
       break;
     }
     case MessageKind::LeftDown:
-      if (s.MeshSource >= 3) {
-        const int px = int16_t(m.x - (s.screenWidth - 400));
-        const int py = int16_t(m.y - (s.viewHeight - 370));
+      if (isProfileSource(s.MeshSource)) {
+        const PanelOrigin panel = panelOrigin(s);
+        const int px = int16_t(m.x - panel.x);
+        const int py = int16_t(m.y - panel.y);
         if (px >= 0 && px < kPanelSize && py >= 0 && py < kPanelSize) {
           const uint32_t id = panelPointAt(s, px, py);
           if (id != kNoPoint) {

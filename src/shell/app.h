@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "modelio/import.h"
 #include "scene/render.h"
 #include "scene/store.h"
 #include "scene/workers.h"
@@ -28,6 +29,8 @@ struct StartOptions {
   std::optional<uint16_t> seed;
   std::optional<std::string> modelPath;  // none: ask with the open-file dialog
   int threads = 0;                       // frame renderer threads; 0: all cores
+  bool simplify = true;                  // false: an imported mesh too large is refused
+  std::string importer;                  // the import helper; empty: found beside the program
 };
 
 class App {
@@ -70,6 +73,7 @@ class App {
   bool exportFailed_ = false;
   std::string rawPath_;  // the RAW dialog opens with the last chosen path
   std::vector<uint8_t> rawFileBuffer_;
+  ImportedMesh imported_;  // mesh source 0 when the file was imported
   StatusLine status_;
   StatusNames names_;
 };

@@ -35,16 +35,17 @@ void progress(int done, int total) {
 }  // namespace
 
 int runBench(const BenchOptions& options) {
+  if (!options.against.empty() || !options.plot.empty()) return runComparison(options);
   HeadlessPlatform platform({});
   LabelRenderer label;
   App app(platform, label);
   if (auto code = app.startUp(options.start)) return *code;
   Scene& s = app.scene();
+  s.keepDepth = false;  // the frames are timed as the window makes them
 
   std::vector<int> modes = options.modes;
   if (modes.empty())
-    for (int m = 0; m < kModeCount; ++m)
-      if (modeDraws(m)) modes.push_back(m);
+    for (int m = 0; m < kModeCount; ++m) modes.push_back(m);
 
   const int threads = s.workers != nullptr ? s.workers->threads() : 1;
   if (options.csv)

@@ -9,13 +9,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "modelio/import.h"
+
 extern char** environ;
 
 namespace orlesk::shell {
 
 const FileDialog kModelFileDialog = {
-    "Open a 3DS or ASC model",
-    {{"3DS or ASC models (*.3ds *.asc)", "*.3ds *.asc"}, {"All files", "*"}},
+    "Open a model",
+    {{"Models (3DS, ASC, OBJ, STL, PLY, glTF, ...)", modelFilePatterns()}, {"All files", "*"}},
 };
 
 const FileDialog kRawFileDialog = {
@@ -107,28 +109,24 @@ bool isChoice(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> runOpenFileDialog(const FileDialog& dialog, const std::string& startPath,
-                                             std::string* error) {
-  if (error) error->clear();
+Result runOpenFileDialog(const FileDialog& dialog, const std::string& startPath,
+                         std::optional<std::string>& chosen) {
+  chosen.reset();
   std::string output, problem;
   RunResult result = runCapturing(zenityCommand(dialog, startPath), output, problem);
   if (result == RunResult::NotFound) {
     output.clear();
     result = runCapturing(kdialogCommand(dialog, startPath), output, problem);
   }
-  if (result == RunResult::NotFound) {
-    if (error) *error = "no file dialog program: install zenity or kdialog";
-    return std::nullopt;
-  }
-  if (result == RunResult::Failed) {
-    if (error) *error = problem.empty() ? "the file dialog failed" : problem;
-    return std::nullopt;
-  }
-  if (result != RunResult::Answered) return std::nullopt;
+  if (result == RunResult::NotFound)
+    return failure("no file dialog program: install zenity or kdialog");
+  if (result == RunResult::Failed)
+    return failure(problem.empty() ? "the file dialog failed" : problem);
+  if (result != RunResult::Answered) return {};
   if (!output.empty() && output.back() == '\n') output.pop_back();
   if (!output.empty() && output.back() == '\r') output.pop_back();
-  if (output.empty() || !isChoice(output)) return std::nullopt;
-  return output;
+  if (!output.empty() && isChoice(output)) chosen = std::move(output);
+  return {};
 }
 
 }  // namespace orlesk::shell

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "scene/result.h"
+
 namespace orlesk::shell {
 
 struct FileFilter {
@@ -21,13 +23,13 @@ extern const FileDialog kModelFileDialog;
 extern const FileDialog kRawFileDialog;
 
 // Asks for an existing file under the dialog's title, the first filter
-// selected, opening at startPath when one is given. Runs zenity, or kdialog
-// when zenity is absent, without a shell, so no path or label is ever
-// interpreted. Cancel, an empty answer, a missing file or a folder give
-// nullopt; so do the lack of any dialog program and a dialog program that
-// fails, which also set *error. Any other existing file (a FIFO too) is
-// returned for the caller to take or refuse.
-std::optional<std::string> runOpenFileDialog(const FileDialog& dialog, const std::string& startPath,
-                                             std::string* error);
+// selected, opening at startPath when one is given, and sets `chosen` to the
+// answer. Runs zenity, or kdialog when zenity is absent, without a shell, so
+// no path or label is ever interpreted. Cancel, an empty answer, a missing
+// file or a folder leave `chosen` empty; so does a failure (no dialog
+// program, one that cannot run or fails), which the result tells. Any other
+// existing file (a FIFO too) is chosen, for the caller to take or refuse.
+Result runOpenFileDialog(const FileDialog& dialog, const std::string& startPath,
+                         std::optional<std::string>& chosen);
 
 }  // namespace orlesk::shell

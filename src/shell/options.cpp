@@ -6,8 +6,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <sstream>
 
+#include "modelio/import.h"
+#include "modelio/modelio.h"
+#include "scene/render.h"
 #include "shell/key_help.h"
 
 namespace orlesk::shell {
@@ -32,6 +37,8 @@ bool parseScreen(const std::string& text, int& w, int& h) {
          !(in >> extra);
 }
 
+}  // namespace
+
 // Decimal only: a leading zero is no sign of octal.
 bool parseWhole(const std::string& text, long& value) {
   if (text.empty()) return false;
@@ -42,6 +49,8 @@ bool parseWhole(const std::string& text, long& value) {
   value = long(v);
   return true;
 }
+
+namespace {
 
 bool parseFrames(const std::string& text, long& frames) {
   long value = 0;
@@ -58,6 +67,15 @@ bool parseThreads(const std::string& text, int& threads) {
   return true;
 }
 
+// How the help counts the modes: in words up to twenty, in digits past it.
+std::string countInWords(int n) {
+  static const char* const kWords[] = {
+      "zero",     "one",     "two",     "three",     "four",     "five",     "six",
+      "seven",    "eight",   "nine",    "ten",       "eleven",   "twelve",   "thirteen",
+      "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty"};
+  return n >= 0 && n < int(std::size(kWords)) ? kWords[n] : std::to_string(n);
+}
+
 }  // namespace
 
 std::optional<int> parseOptions(int argc, const char* const* argv, Options& out) {
@@ -65,8 +83,9 @@ std::optional<int> parseOptions(int argc, const char* const* argv, Options& out)
   std::string screen, scriptPath, modes, model, sheet;
   std::string seed, framesText;
   std::string threadsText;
+  std::string against, plot, sphereText, runsText;
   long frames = 200;
-  bool headless = false, bench = false, csv = false;
+  bool headless = false, bench = false, csv = false, listFormats = false, noSimplify = false;
   cli.set_version_flag("--version", std::string("orlesk ") + ORLESK_VERSION);
   cli.footer(kKeyHelp);
   cli.add_option("--screen", screen, "Screen size WxH (at least 640x480)");
@@ -77,10 +96,28 @@ std::optional<int> parseOptions(int argc, const char* const* argv, Options& out)
   cli.add_option("--frames", framesText, "Frames per mode for --bench (1 to 1000000)");
   cli.add_option("--modes", modes, "Comma-separated modes for --bench (default: all that draw)");
   cli.add_flag("--csv", csv, "Print the --bench results as a table");
-  cli.add_option("--threads", threadsText,
-                 "Threads that draw the frames (1 to 256; default: all cores)");
-  cli.add_option("--sheet", sheet, "Write a PNG of all fourteen modes at one angle, headless");
-  cli.add_option("MODEL", model, "A 3DS or ASC model file (default: ask)");
+  cli.add_option(
+      "--threads", threadsText,
+      "Threads that draw the frames (1 to 256; default: one per CPU this process may use)");
+  cli.add_option("--against", against,
+                 "With --bench: the same frames through Mesa's llvmpipe beside each mode");
+  cli.add_option("--plot", plot, "With --bench: a PNG of frame time against faces and threads");
+  cli.add_option("--sphere", sphereText,
+                 "With --bench: a generated sphere of about N faces (12 to 65534) for the MODEL; "
+                 "N,N,... with --against or --plot");
+  cli.add_option(
+      "--runs", runsText,
+      "Interleaved runs of --against or --plot, the median taken (1 to 1000; default 3)");
+  cli.add_option(
+      "--sheet", sheet,
+      "Write a PNG of all " + countInWords(orlesk::kModeCount) + " modes at one angle, headless");
+  cli.add_flag("--list-formats", listFormats,
+               "Print the extensions read through the importer, one a line, and end");
+  cli.add_flag("--no-simplify", noSimplify,
+               "Refuse an imported model of more than 65535 vertices or faces");
+  cli.add_option(
+      "MODEL", model,
+      "A " + orlesk::modelFormatNames() + " model file, or one of --list-formats (default: ask)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -88,7 +125,14 @@ std::optional<int> parseOptions(int argc, const char* const* argv, Options& out)
     return code == 0 ? 0 : 2;
   }
 
+  if (listFormats) {
+    for (std::string_view e : orlesk::importerExtensions())
+      std::printf("%.*s\n", int(e.size()), e.data());
+    return 0;
+  }
+
   StartOptions& start = out.start;
+  start.simplify = !noSimplify;
   out.screenGiven = !screen.empty();
   if (out.screenGiven) {
     if (!parseScreen(screen, start.screenWidth, start.screenHeight)) {
@@ -139,7 +183,7 @@ std::optional<int> parseOptions(int argc, const char* const* argv, Options& out)
                    headless ? ", and a --headless run takes its frames from the script" : "");
       return 2;
     }
-    for (const char* option : {"--modes", "--csv"}) {
+    for (const char* option : {"--modes", "--csv", "--against", "--plot", "--sphere", "--runs"}) {
       if (cli.count(option)) {
         std::fprintf(stderr, "orlesk: %s is refused: it goes with --bench\n", option);
         return 2;
@@ -179,16 +223,38 @@ std::optional<int> parseOptions(int argc, const char* const* argv, Options& out)
       int mode = -1;
       std::istringstream one(item);
       char extra = 0;
-      if (!(one >> mode) || (one >> extra) || mode < 0 || mode > 13) {
-        std::fprintf(stderr, "orlesk: --modes takes numbers 0 to 13, not '%s'\n", item.c_str());
+      if (!(one >> mode) || (one >> extra) || mode < 0 || mode >= orlesk::kModeCount) {
+        std::fprintf(stderr, "orlesk: --modes takes numbers 0 to %d, not '%s'\n",
+                     orlesk::kModeCount - 1, item.c_str());
         return 2;
       }
       options.modes.push_back(mode);
+    }
+    options.against = against;
+    options.plot = plot;
+    if (cli.count("--runs")) {
+      long runs = 0;
+      if (!parseWhole(runsText, runs) || runs < 1 || runs > 1000) {
+        std::fprintf(stderr, "orlesk: --runs: '%s' is not a whole number from 1 to 1000\n",
+                     runsText.c_str());
+        return 2;
+      }
+      options.runs = int(runs);
+      if (against.empty() && plot.empty()) {
+        std::fprintf(stderr, "orlesk: --runs is refused: it goes with --against or --plot\n");
+        return 2;
+      }
+    }
+    if (cli.count("--sphere")) {
+      out.run = Options::Run::SphereBench;
+      out.sphereText = sphereText;
+      return std::nullopt;
     }
     if (!start.modelPath) {
       std::fprintf(stderr, "orlesk: --bench needs a MODEL\n");
       return 2;
     }
+    options.modelName = std::filesystem::path(*start.modelPath).filename().string();
     out.run = Options::Run::Bench;
     return std::nullopt;
   }

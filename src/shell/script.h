@@ -7,9 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "scene/result.h"
 #include "shell/message.h"
 
 namespace orlesk::shell {
+
+struct DumpTable;
 
 struct ScriptLine {
   enum class Kind { Message, Frames, Dialog, Screenshot, Dump, State };
@@ -18,12 +21,10 @@ struct ScriptLine {
   Message message{};                  // Message
   long frames = 0;                    // Frames
   std::optional<std::string> answer;  // Dialog: a path, or none for cancel
-  std::string name;                   // Dump: the table
+  std::string name;                   // Dump: the table's name
+  const DumpTable* table = nullptr;   // Dump: the table (dump_tables.h)
   std::string file;                   // Screenshot, Dump, State
 };
-
-// Tables the dump line knows, in the store's own layout.
-bool isDumpName(const std::string& name);
 
 // The most frames one line may ask for.
 inline constexpr long kMaxScriptFrames = 1000000000;
@@ -43,11 +44,11 @@ class ScriptReader {
   int number_ = 0;
 };
 
-// The first bad line's error, or nothing for a good script; keeps no lines.
-std::optional<std::string> checkScript(std::string_view text);
+// Fails at the first bad line as parseScript does, keeping no lines.
+Result checkScript(std::string_view text);
 
-// Parses the whole script; on a bad line returns nullopt and sets `error`
-// to "line N: what is wrong".
-std::optional<std::vector<ScriptLine>> parseScript(const std::string& text, std::string& error);
+// Parses the whole script into `lines`; a bad line fails with "line N: what
+// is wrong".
+Result parseScript(const std::string& text, std::vector<ScriptLine>& lines);
 
 }  // namespace orlesk::shell

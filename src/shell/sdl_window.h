@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "scene/result.h"
 #include "shell/client_image.h"
 #include "shell/message.h"
 
@@ -25,11 +26,11 @@ class SdlWindow {
 
   // Pixel size of display 0. Connects to the display, and open() then uses
   // the same connection.
-  bool primaryDisplaySize(int& width, int& height, std::string* error);
+  Result primaryDisplaySize(int& width, int& height);
 
   // Title "Orlesk SSE2", client area exactly clientWidth x clientHeight at
   // the screen's top-left corner, fixed size, shown. Only one open per object.
-  bool open(int clientWidth, int clientHeight, std::string* error);
+  Result open(int clientWidth, int clientHeight);
 
   // Takes at most one pending event; false when none is pending.
   bool pollMessage(Message& out);
@@ -43,7 +44,7 @@ class SdlWindow {
 
  private:
   class DisplayCall;
-  bool startVideo(std::string* error);
+  Result startVideo();
   // The one deadline of the waits for the display before the window is open.
   std::chrono::steady_clock::time_point watchDeadline();
   // Ends the program when a talk with the display (polling, presenting)

@@ -20,10 +20,10 @@ Take WindowPlatform::takeMessage(Message& out) {
 
 std::optional<std::string> WindowPlatform::openFile(const FileDialog& dialog,
                                                     const std::string& startPath) {
-  std::string error;
-  auto chosen = runOpenFileDialog(dialog, startPath, &error);
-  openFileFailed_ = !chosen && !error.empty();
-  if (openFileFailed_) std::fprintf(stderr, "orlesk: %s\n", error.c_str());
+  std::optional<std::string> chosen;
+  const Result r = runOpenFileDialog(dialog, startPath, chosen);
+  openFileFailed_ = !r;
+  if (!r) std::fprintf(stderr, "orlesk: %s\n", r.error.c_str());
   return chosen;
 }
 
