@@ -20,6 +20,10 @@ namespace orlesk::shell {
 
 App::App(Platform& platform, LabelRenderer& label) : platform_(platform), label_(label) {}
 
+// The helpers end before the buffers are freed: unmapping memory while they
+// live makes the system flush its translations on every core they ran on.
+App::~App() { workers_.reset(); }
+
 std::optional<int> App::startUp(const StartOptions& options) {
   scene_ = makeScene(uint16_t(options.screenWidth), uint16_t(options.screenHeight));
   Scene& s = *scene_;

@@ -36,6 +36,7 @@ struct StartOptions {
 class App {
  public:
   App(Platform& platform, LabelRenderer& label);
+  ~App();
 
   // Runs start-up; returns an exit code when the program must end before
   // the first frame (0 on cancel, 1 for a model file that cannot be read).
