@@ -16,6 +16,7 @@
 #include <new>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "modelio/import.h"
 #include "modelio/modelio.h"
@@ -107,6 +108,28 @@ void openLabel(LabelRenderer& label) {
     std::fprintf(stderr, "orlesk: no label font: %s\n", r.error.c_str());
 }
 
+// The font is looked up and opened (a few milliseconds of the system's font
+// list) on a thread of its own while start-up reads the model and builds
+// the maps; nothing draws the label before start-up is done.
+class LabelOpening {
+ public:
+  explicit LabelOpening(LabelRenderer& label)
+      : thread_([this, &label] { opened_ = label.open(); }) {}
+  ~LabelOpening() { finish(); }
+  LabelOpening(const LabelOpening&) = delete;
+  LabelOpening& operator=(const LabelOpening&) = delete;
+
+  void finish() {
+    if (!thread_.joinable()) return;
+    thread_.join();
+    if (!opened_) std::fprintf(stderr, "orlesk: no label font: %s\n", opened_.error.c_str());
+  }
+
+ private:
+  orlesk::Result opened_;
+  std::thread thread_;
+};
+
 int runWindow(StartOptions start, bool screenGiven) {
   SdlWindow window;
   if (!screenGiven) {
@@ -153,9 +176,10 @@ int runHeadless(const StartOptions& start, const std::string& scriptPath) {
   HeadlessPlatform platform(std::move(lines));
   platform.takeLeadingDialogs();
   LabelRenderer label;
-  openLabel(label);
+  LabelOpening opening(label);
   App app(platform, label);
   if (auto code = app.startUp(start)) return *code;
+  opening.finish();
   app.scene().keepDepth = readsDepth;
   const int code = app.run();
   // The remaining lines ran; the end still tells that an export failed.
