@@ -58,7 +58,7 @@ TEST_F(ShellFileDialog, ZenityGetsFiltersAndStartPathUninterpreted) {
   EXPECT_EQ(arguments(),
             "--file-selection\n"
             "--title=Open a 3DS or ASC model\n"
-            "--file-filter=3DS or ASC models (*.3ds *.asc) | *.3ds *.asc\n"
+            "--file-filter=3DS or ASC models (*.3ds *.asc) | *.[3][dD][sS] *.[aA][sS][cC]\n"
             "--file-filter=All files | *\n"
             "--filename=$(touch pwned); last.raw\n");
 
@@ -67,7 +67,7 @@ TEST_F(ShellFileDialog, ZenityGetsFiltersAndStartPathUninterpreted) {
   EXPECT_EQ(arguments(),
             "--file-selection\n"
             "--title=Open a 512 \u00d7 512 RAW texture\n"
-            "--file-filter=RAW textures (*.raw) | *.raw\n"
+            "--file-filter=RAW textures (*.raw) | *.[rR][aA][wW]\n"
             "--file-filter=All files | *\n");
 }
 
@@ -78,10 +78,11 @@ TEST_F(ShellFileDialog, KdialogWhenZenityIsAbsent) {
   EXPECT_EQ(runOpenFileDialog(kRawFileDialog, "", nullptr), chosen);
   EXPECT_EQ(arguments(),
             "--title\nOpen a 512 \u00d7 512 RAW texture\n--getopenfilename\n.\n"
-            "*.raw|RAW textures (*.raw)\n*|All files\n");
+            "*.[rR][aA][wW]|RAW textures (*.raw)\n*|All files\n");
   runOpenFileDialog(kModelFileDialog, chosen, nullptr);
-  EXPECT_EQ(arguments(), "--title\nOpen a 3DS or ASC model\n--getopenfilename\n" + chosen +
-                             "\n*.3ds *.asc|3DS or ASC models (*.3ds *.asc)\n*|All files\n");
+  EXPECT_EQ(arguments(),
+            "--title\nOpen a 3DS or ASC model\n--getopenfilename\n" + chosen +
+                "\n*.[3][dD][sS] *.[aA][sS][cC]|3DS or ASC models (*.3ds *.asc)\n*|All files\n");
 }
 
 TEST_F(ShellFileDialog, AnswersThatCountAsCancel) {

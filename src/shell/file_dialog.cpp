@@ -1,6 +1,8 @@
 #include "shell/file_dialog.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,22 +17,25 @@ namespace orlesk::shell {
 
 const FileDialog kModelFileDialog = {
     "Open a 3DS or ASC model",
-    {{"3DS or ASC models (*.3ds *.asc)", "*.3ds *.asc"}, {"All files", "*"}},
+    // Extensions in any letter case: MODEL.3DS is offered too.
+    {{"3DS or ASC models (*.3ds *.asc)", "*.[3][dD][sS] *.[aA][sS][cC]"}, {"All files", "*"}},
 };
 
 const FileDialog kRawFileDialog = {
     "Open a 512 \u00d7 512 RAW texture",
-    {{"RAW textures (*.raw)", "*.raw"}, {"All files", "*"}},
+    {{"RAW textures (*.raw)", "*.[rR][aA][wW]"}, {"All files", "*"}},
 };
 
 namespace {
 
-enum class RunResult { Answered, Failed, NotFound };
+enum class RunResult { Answered, Failed, NotFound, Abandoned };
+
+constexpr int kWaitStepMs = 50;
 
 // Runs argv[0] found on PATH with its output on a pipe; stderr goes nowhere
 // (the dialog programs print toolkit chatter there).
 RunResult runCapturing(const std::vector<std::string>& args, std::string& output,
-                       std::string& problem) {
+                       std::string& problem, const DialogWait& waiting) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -56,8 +61,22 @@ RunResult runCapturing(const std::vector<std::string>& args, std::string& output
     return RunResult::Failed;
   }
 
+  // The caller keeps its window alive and hears of signals meanwhile; when it
+  // gives up, the dialog goes with it.
   char buffer[4096];
+  bool abandoned = false;
   for (;;) {
+    pollfd ready{fds[0], POLLIN, 0};
+    const int r = poll(&ready, 1, waiting ? kWaitStepMs : -1);
+    if (r == 0 || (r < 0 && errno == EINTR)) {
+      if (waiting && !waiting()) {
+        abandoned = true;
+        kill(pid, SIGTERM);
+        break;
+      }
+      continue;
+    }
+    if (r < 0) break;
     const ssize_t n = read(fds[0], buffer, sizeof buffer);
     if (n > 0) {
       output.append(buffer, std::size_t(n));
@@ -70,6 +89,7 @@ RunResult runCapturing(const std::vector<std::string>& args, std::string& output
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return RunResult::Failed;
   }
+  if (abandoned) return RunResult::Abandoned;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? RunResult::Answered : RunResult::Failed;
 }
 
@@ -100,13 +120,13 @@ bool isRegularFile(const std::string& path) {
 }  // namespace
 
 std::optional<std::string> runOpenFileDialog(const FileDialog& dialog, const std::string& startPath,
-                                             std::string* error) {
+                                             std::string* error, const DialogWait& waiting) {
   if (error) error->clear();
   std::string output, problem;
-  RunResult result = runCapturing(zenityCommand(dialog, startPath), output, problem);
+  RunResult result = runCapturing(zenityCommand(dialog, startPath), output, problem, waiting);
   if (result == RunResult::NotFound) {
     output.clear();
-    result = runCapturing(kdialogCommand(dialog, startPath), output, problem);
+    result = runCapturing(kdialogCommand(dialog, startPath), output, problem, waiting);
   }
   if (result == RunResult::NotFound) {
     if (error) *error = "no file dialog program: install zenity or kdialog";
@@ -120,6 +140,16 @@ std::optional<std::string> runOpenFileDialog(const FileDialog& dialog, const std
   if (!output.empty() && output.back() == '\r') output.pop_back();
   if (output.empty() || !isRegularFile(output)) return std::nullopt;
   return output;
+}
+
+bool runErrorBox(const std::string& title, const std::string& text, const DialogWait& waiting) {
+  std::string output, problem;
+  RunResult result =
+      runCapturing({"zenity", "--error", "--no-markup", "--title=" + title, "--text=" + text},
+                   output, problem, waiting);
+  if (result == RunResult::NotFound)
+    result = runCapturing({"kdialog", "--title", title, "--error", text}, output, problem, waiting);
+  return result != RunResult::NotFound;
 }
 
 }  // namespace orlesk::shell

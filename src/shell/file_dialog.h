@@ -1,6 +1,7 @@
 // The open-file dialog, run as a separate dialog program.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +26,15 @@ extern const FileDialog kRawFileDialog;
 // without a shell, so no path or label is ever interpreted. Cancel, an empty answer or an answer
 // that is no existing regular file give nullopt; so does the lack of any dialog program, which also
 // sets *error.
+//
+// While the dialog is up, `waiting` (when given) is called about every 50 ms;
+// once it returns false the dialog is closed and nullopt returned.
+using DialogWait = std::function<bool()>;
 std::optional<std::string> runOpenFileDialog(const FileDialog& dialog, const std::string& startPath,
-                                             std::string* error);
+                                             std::string* error, const DialogWait& waiting = {});
+
+// An error box run as a separate program (zenity, else kdialog), waited for
+// as the file dialog is. False when no dialog program could show it.
+bool runErrorBox(const std::string& title, const std::string& text, const DialogWait& waiting);
 
 }  // namespace orlesk::shell

@@ -49,6 +49,8 @@ bool parseScreen(const std::string& text, int& w, int& h) {
 constexpr std::size_t kMaxScriptBytes = std::size_t(64) << 20;
 constexpr long kMaxBenchFrames = 1000000;
 constexpr int kMaxThreads = 256;
+constexpr int kMaxFps = 1000;
+constexpr double kMaxZoom = 1e6;
 
 bool readScript(const std::string& path, std::string& text, std::string& error) {
   std::vector<uint8_t> bytes;
@@ -94,9 +96,26 @@ void openLabel(LabelRenderer& label) {
   if (!label.open(&error)) std::fprintf(stderr, "orlesk: no label font: %s\n", error.c_str());
 }
 
-int runWindow(StartOptions start, bool screenGiven) {
+// --zoom: "fit", or a zoom factor (the seed starts at half the view height).
+bool parseZoom(const std::string& text, StartOptions& start) {
+  if (text == "fit") {
+    start.zoomToFit = true;
+    return true;
+  }
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE ||
+      !(value > 0 && value <= kMaxZoom))
+    return false;
+  start.zoom = float(value);
+  return true;
+}
+
+int runWindow(StartOptions start, bool screenGiven, std::optional<double> fps) {
   std::string error;
   SdlWindow window;
+  start.window = true;
   if (!screenGiven && !window.primaryDisplaySize(start.screenWidth, start.screenHeight, &error)) {
     std::fprintf(stderr, "orlesk: cannot measure the screen: %s\n", error.c_str());
     return 1;
@@ -111,11 +130,25 @@ int runWindow(StartOptions start, bool screenGiven) {
     return 1;
   }
   WindowPlatform platform(window);
-  LabelRenderer label;
-  openLabel(label);
-  App app(platform, label);
-  if (auto code = app.startUp(start)) return *code;
-  return app.run();
+  Pacing pacing;
+  // The window surface is copied by the processor and has no vertical
+  // sync: a timer at the display's rate paces the frames.
+  if (fps)
+    pacing.fps = *fps;
+  else if (const int rate = window.refreshRate(); rate > 0)
+    pacing.fps = rate;
+  platform.setPaced(pacing.fps > 0);
+  try {
+    LabelRenderer label;
+    openLabel(label);
+    App app(platform, label);
+    if (auto code = app.startUp(start)) return *code;
+    return app.runWindow(pacing);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "Startup failed.\n");
+    window.showError("Startup failed.");
+    return 1;
+  }
 }
 
 int runHeadless(const StartOptions& start, const std::string& scriptPath) {
@@ -147,7 +180,7 @@ int main(int argc, char** argv) {
   CLI::App cli{"orlesk: a software 3D rendering test bench", "orlesk"};
   std::string screen, scriptPath, modes, model, sheet;
   std::string seed, framesText;
-  std::string threadsText;
+  std::string threadsText, fpsText, zoomText;
   long frames = 200;
   bool headless = false, bench = false, csv = false;
   cli.set_version_flag("--version", std::string("orlesk ") + ORLESK_VERSION);
@@ -163,6 +196,12 @@ int main(int argc, char** argv) {
   cli.add_option("--threads", threadsText,
                  "Threads that draw the frames (1 to 256; default: all cores)");
   cli.add_option("--sheet", sheet, "Write a PNG of all fourteen modes at one angle, headless");
+  cli.add_option("--fps", fpsText,
+                 "Window frames a second (1 to 1000; 0: as fast as it can; default: the "
+                 "display's rate)");
+  cli.add_option("--zoom", zoomText,
+                 "The zoom at start: fit (the whole mesh shows) or a factor (default: half the "
+                 "view height)");
   cli.add_option("MODEL", model, "A 3DS or ASC model file (default: ask)");
   try {
     cli.parse(argc, argv);
@@ -237,6 +276,29 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!model.empty()) start.modelPath = model;
+  if (cli.count("--script") && !headless) {
+    std::fprintf(stderr, "orlesk: --script is refused: it goes with --headless\n");
+    return 2;
+  }
+  std::optional<double> fps;
+  if (cli.count("--fps")) {
+    long value = 0;
+    if (!parseWhole(fpsText, value) || value < 0 || value > kMaxFps) {
+      std::fprintf(stderr, "orlesk: --fps: '%s' is not a whole number from 0 to %d\n",
+                   fpsText.c_str(), kMaxFps);
+      return 2;
+    }
+    if (headless || bench || !sheet.empty()) {
+      std::fprintf(stderr, "orlesk: --fps is refused: it paces the window\n");
+      return 2;
+    }
+    fps = double(value);
+  }
+  if (cli.count("--zoom") && !parseZoom(zoomText, start)) {
+    std::fprintf(stderr, "orlesk: --zoom takes fit or a number above 0 up to %g, not '%s'\n",
+                 kMaxZoom, zoomText.c_str());
+    return 2;
+  }
 
   try {
     if (!sheet.empty()) {
@@ -275,7 +337,7 @@ int main(int argc, char** argv) {
       }
       return runHeadless(start, scriptPath);
     }
-    return runWindow(start, screenGiven);
+    return runWindow(start, screenGiven, fps);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "Startup failed.\n");
     return 1;
