@@ -281,17 +281,16 @@ void App::drawHelp() {
     // Built the first time it is shown: the key column, then the texts.
     struct Row {
       std::string keys, text;
+      bool heading = false;
     };
     std::vector<Row> rows;
     std::string_view all = kKeyHelp;
-    bool first = true;
     while (!all.empty()) {
       const std::size_t end = all.find('\n');
       std::string_view line = all.substr(0, end);
       all = end == std::string_view::npos ? std::string_view() : all.substr(end + 1);
-      if (first) {  // the heading
-        first = false;
-        rows.push_back({std::string(line), ""});
+      if (!line.empty() && line[0] != ' ') {  // a heading, across both columns
+        rows.push_back({"", std::string(line), true});
         continue;
       }
       const std::size_t start = line.find_first_not_of(' ');
@@ -305,13 +304,12 @@ void App::drawHelp() {
       const std::size_t text = line.find_first_not_of(' ', gap);
       rows.push_back({std::string(line.substr(0, gap)), std::string(line.substr(text))});
     }
-    rows.push_back({"", ""});
-    rows.push_back({"H", "hide this help"});
     int keysWidth = 0, textWidth = 0;
-    for (const Row& r : rows) {
-      keysWidth = std::max(keysWidth, label_.textWidth(r.keys));
-      textWidth = std::max(textWidth, label_.textWidth(r.text));
-    }
+    for (const Row& r : rows)
+      if (!r.heading) {
+        keysWidth = std::max(keysWidth, label_.textWidth(r.keys));
+        textWidth = std::max(textWidth, label_.textWidth(r.text));
+      }
     constexpr int kPad = 12, kColumnGap = 16;
     const int line = label_.lineHeight() + 2;
     help_.width = kPad * 2 + keysWidth + kColumnGap + textWidth;
@@ -323,9 +321,10 @@ void App::drawHelp() {
     box.pixels = std::move(help_.pixels);
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const int y = kPad + line * int(i);
-      LabelRenderer::blit(box, label_.render(rows[i].keys), kPad, y, 0, box.width);
-      LabelRenderer::blit(box, label_.render(rows[i].text), kPad + keysWidth + kColumnGap, y, 0,
-                          box.width);
+      const bool heading = rows[i].heading;
+      if (!heading) LabelRenderer::blit(box, label_.render(rows[i].keys), kPad, y, 0, box.width);
+      LabelRenderer::blit(box, label_.render(rows[i].text),
+                          heading ? kPad : kPad + keysWidth + kColumnGap, y, 0, box.width);
     }
     for (int x = 0; x < box.width; ++x) box.pixels[x] = box.pixels[box.pixels.size() - 1 - x] = 0;
     for (int y = 0; y < box.height; ++y)
