@@ -160,8 +160,15 @@ int App::runWindow(const Pacing& pacing) {
 }
 
 void App::dispatch(const Message& m) {
-  if (windowCommands_ && windowCommand(m)) return;
+  if (!windowCommands_) {
+    windowProcedure(m);
+    return;
+  }
+  if (windowCommand(m)) return;
+  const bool panelShown = scene_->MeshSource >= 3;
   windowProcedure(m);
+  // The panel may have reached up into the label strip: it goes with it.
+  if (panelShown && scene_->MeshSource < 3) paintLabelStripBlack(client_);
 }
 
 void App::zoomIn() { scene_->zoom *= Scene::zoomInFactor; }

@@ -144,10 +144,19 @@ void StatusLine::draw(ClientImage& image, LabelRenderer& label, const Scene& sce
 
   // The strip's columns the status may use: right of the mode label, and
   // left of the profile panel where the panel reaches up into the text rows.
-  const int left = labelRight + kGap;
+  int left = labelRight + kGap;
   int right = image.width - kMargin;
-  if (scene.MeshSource >= 3 && int(scene.viewHeight) - 370 < kTop + label.lineHeight())
+  int top = kTop;
+  if (scene.MeshSource >= 3 && int(scene.viewHeight) - 370 < kTop + label.lineHeight()) {
     right = std::min(right, int(scene.screenWidth) - kPanelSize);
+    // The window gives it a row of its own below the mode label, left of
+    // the panel, rather than the little room beside the label.
+    if (now) {
+      top = kLabelStripHeight + 2;
+      left = kMargin;
+      right -= kMargin;
+    }
+  }
 
   bool confirming = false;
   if (!confirmation_.empty()) {
@@ -201,19 +210,25 @@ void StatusLine::draw(ClientImage& image, LabelRenderer& label, const Scene& sce
   const int x = std::max(left, right - bitmap_.width);
   const int end = std::max(x, std::min(x + bitmap_.width, right));
   // Where a longer text stood before, the strip shows its background again.
+  // (Below the strip the view copy has just drawn every row afresh.)
   const int bottom = std::min(image.height, kTop + label.lineHeight());
-  auto restore = [&](int from, int to) {
-    from = std::max(from, left);
-    to = std::min({to, right, image.width});
+  auto restore = [&](int from, int to, int clipLeft, int clipRight) {
+    from = std::max(from, clipLeft);
+    to = std::min({to, clipRight, image.width});
     for (int y = kTop; y < bottom && from < to; ++y)
       std::fill_n(image.pixels.begin() + std::ptrdiff_t(y) * image.width + from, to - from,
                   image.stripBackground);
   };
-  restore(shownLeft_, std::min(shownRight_, x));
-  restore(std::max(shownLeft_, end), shownRight_);
-  LabelRenderer::blit(image, bitmap_, x, kTop, left, right);
-  shownLeft_ = x;
-  shownRight_ = end;
+  if (shownTop_ == kTop && top != kTop) {
+    restore(shownLeft_, shownRight_, 0, image.width);
+  } else if (top == kTop) {
+    restore(shownLeft_, std::min(shownRight_, x), left, right);
+    restore(std::max(shownLeft_, end), shownRight_, left, right);
+  }
+  LabelRenderer::blit(image, bitmap_, x, top, left, right);
+  shownLeft_ = top == kTop ? x : 0;
+  shownRight_ = top == kTop ? end : 0;
+  shownTop_ = top;
 }
 
 }  // namespace orlesk::shell

@@ -95,7 +95,8 @@ class StatusLine {
   int measuredRoom_ = 0;
   bool tooWide_ = false;
   LabelRenderer::Bitmap bitmap_;
-  int shownLeft_ = 0, shownRight_ = 0;  // columns the drawn box covers
+  int shownLeft_ = 0, shownRight_ = 0;  // strip columns the drawn box covers
+  int shownTop_ = kTop;
 };
 
 }  // namespace orlesk::shell
