@@ -35,7 +35,7 @@ constexpr int kWaitStepMs = 50;
 // Runs argv[0] found on PATH with its output on a pipe; stderr goes nowhere
 // (the dialog programs print toolkit chatter there).
 RunResult runCapturing(const std::vector<std::string>& args, std::string& output,
-                       std::string& problem, const DialogWait& waiting) {
+                       std::string& problem, const DialogWait& waiting, int* exitCode = nullptr) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -90,6 +90,7 @@ RunResult runCapturing(const std::vector<std::string>& args, std::string& output
     if (errno != EINTR) return RunResult::Failed;
   }
   if (abandoned) return RunResult::Abandoned;
+  if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? RunResult::Answered : RunResult::Failed;
 }
 

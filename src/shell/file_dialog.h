@@ -34,7 +34,8 @@ std::optional<std::string> runOpenFileDialog(const FileDialog& dialog, const std
                                              std::string* error, const DialogWait& waiting = {});
 
 // An error box run as a separate program (zenity, else kdialog), waited for
-// as the file dialog is. False when no dialog program could show it.
+// as the file dialog is. False when no dialog program could show it (none
+// installed, or one that failed).
 bool runErrorBox(const std::string& title, const std::string& text, const DialogWait& waiting);
 
 }  // namespace orlesk::shell
