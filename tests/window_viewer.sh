@@ -17,7 +17,9 @@ cat > bin/zenity <<'EOF'
 #!/usr/bin/env bash
 for a in "$@"; do
   case "$a" in
-    --file-selection) cat "$PWD/answer"; exit 0 ;;
+    --file-selection)
+      [ "$(cat "$PWD/answer")" = wait ] || { cat "$PWD/answer"; exit 0; }
+      echo $$ > "$PWD/box.pid"; exec sleep 60 ;;
     --error) echo $$ > "$PWD/box.pid"; exec sleep 60 ;;
   esac
 done
@@ -142,28 +144,37 @@ same opened.png after-bad.png 30 410 || fail "a bad file changed the view"
 grep -q "bad.asc: " err || fail "a bad file was not reported on stderr"
 stop
 
-# A quit with an error box up: X answered with a file that is no texture.
+# A quit with an error box up (X answered with a file that is no texture),
+# and with the open dialog up.
+for signal in TERM INT; do
+rm -f box.pid
 start "$model"
-printf '%s\n' "$work/bad.asc" > answer
-xdotool key x
+if [ "$signal" = TERM ]; then
+  printf '%s\n' "$work/bad.asc" > answer
+  xdotool key x
+else
+  echo wait > answer
+  xdotool key o
+fi
 for _ in $(seq 1 100); do [ -s box.pid ] && break; sleep 0.05; done
 if [ ! -s box.pid ]; then
-  fail "no error box came up"
+  fail "no box came up for SIG$signal"
 else
   began="$(date +%s%N)"
-  kill -TERM "$pid"
+  kill -"$signal" "$pid"
   for _ in $(seq 1 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
   if kill -0 "$pid" 2>/dev/null; then
-    fail "SIGTERM did not end the program within 2 s while a box was up"
+    fail "SIG$signal did not end the program within 2 s while a box was up"
   else
     wait "$pid"
     took=$(( ($(date +%s%N) - began) / 1000000 ))
-    echo "SIGTERM with a box up: ended in $took ms"
-    [ "$took" -lt 1000 ] || fail "SIGTERM took $took ms with a box up"
+    echo "SIG$signal with a box up: ended in $took ms"
+    [ "$took" -lt 1000 ] || fail "SIG$signal took $took ms with a box up"
   fi
   pid=0
   sleep 0.2
-  kill -0 "$(cat box.pid)" 2>/dev/null && fail "the error box outlived the program"
+  kill -0 "$(cat box.pid)" 2>/dev/null && fail "the box outlived the program (SIG$signal)"
 fi
+done
 
 [ "$failures" -eq 0 ]

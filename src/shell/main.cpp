@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -113,6 +114,11 @@ bool parseZoom(const std::string& text, StartOptions& start) {
 }
 
 int runWindow(StartOptions start, bool screenGiven, std::optional<double> fps) {
+  // A shell without job control starts a background command with SIGINT
+  // ignored; the window still ends on it, as on SIGTERM. (The window library
+  // takes over only signals left at their default.)
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
   std::string error;
   SdlWindow window;
   start.window = true;
