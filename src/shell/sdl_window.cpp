@@ -221,6 +221,8 @@ bool SdlWindow::open(int clientWidth, int clientHeight, std::string* error) {
   SDL_StopTextInput();
   SDL_EventState(SDL_TEXTINPUT, SDL_DISABLE);
   SDL_EventState(SDL_TEXTEDITING, SDL_DISABLE);
+  // Files dropped on the window open as the model.
+  SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   return true;
 }
 
