@@ -6,6 +6,8 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core libpng-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick zenity
+  desktop-file-utils shared-mime-info bash-completion man-db file binutils
+  dpkg-dev lintian debootstrap
 )
 missing=()
 for p in "${packages[@]}"; do
