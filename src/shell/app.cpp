@@ -45,13 +45,7 @@ std::optional<int> App::startUp(const StartOptions& options) {
     if (!chosen) return 0;
     path = *chosen;
   }
-  ReadResult read = readWholeFile(path, s.modelFileBuffer);
-  if (read.ok) {
-    s.modelFileKind = modelFileKindOf(s.modelFileBuffer);
-    erase();
-    read = s.modelFileKind == 0 ? read3dsModel(s, s.modelFileBuffer)
-                                : readAscModel(s, s.modelFileBuffer);
-  }
+  const ReadResult read = readModelFile(path, s.modelFileBuffer, s.modelFileKind);
   if (!read.ok) {
     std::fprintf(stderr, "orlesk: %s: %s\n", path.c_str(), read.error.c_str());
     platform_.showError(kModelFileError);
@@ -70,6 +64,15 @@ std::optional<int> App::startUp(const StartOptions& options) {
   else if (options.zoom)
     s.zoom = *options.zoom;
   return std::nullopt;
+}
+
+ReadResult App::readModelFile(const std::string& path, std::vector<uint8_t>& image, uint8_t& kind) {
+  Scene& s = *scene_;
+  ReadResult read = readWholeFile(path, image);
+  if (!read.ok) return read;
+  kind = modelFileKindOf(image);
+  erase();
+  return kind == 0 ? read3dsModel(s, image) : readAscModel(s, image);
 }
 
 void App::erase() {
@@ -243,10 +246,9 @@ void App::openModel(const std::string& path) {
   Scene& s = *scene_;
   const std::string name = std::filesystem::path(path).filename().string();
   std::vector<uint8_t> image;
-  ReadResult read = readWholeFile(path, image);
-  const uint8_t kind = read.ok ? modelFileKindOf(image) : 0;
+  uint8_t kind = 0;
   // The readers leave the mesh as it was when they refuse an image.
-  if (read.ok) read = kind == 0 ? read3dsModel(s, image) : readAscModel(s, image);
+  const ReadResult read = readModelFile(path, image, kind);
   if (!read.ok) {
     std::fprintf(stderr, "orlesk: %s: %s\n", path.c_str(), read.error.c_str());
     status_.confirm("cannot open " + name + ": " + read.error, platform_.clockSeconds());

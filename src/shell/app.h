@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "modelio/modelio.h"
 #include "scene/render.h"
 #include "scene/store.h"
 #include "scene/workers.h"
@@ -83,6 +84,10 @@ class App {
   bool animating() const;
   void savePicture();
   void openModel(const std::string& path);
+  // Start-up's and O's one way to read a model file into the mesh: its bytes
+  // into `image`, its kind, then the parse. The mesh stays as it was when
+  // the file is refused.
+  ReadResult readModelFile(const std::string& path, std::vector<uint8_t>& image, uint8_t& kind);
   void drawHelp();
   void subdivide();
   // The platform's erase; in the window the label strip stays black.
