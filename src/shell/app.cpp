@@ -286,6 +286,7 @@ void App::savePicture() {
 }
 
 void App::drawHelp() {
+  if (!label_.isOpen()) return;  // no font, no text to show
   if (help_.pixels.empty()) {
     // Built the first time it is shown: the key column, then the texts.
     struct Row {
