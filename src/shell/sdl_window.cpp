@@ -194,8 +194,10 @@ bool SdlWindow::open(int clientWidth, int clientHeight, std::string* error) {
     if (error) *error = "the window is already open";
     return false;
   }
-  // The window must not capture the pointer during a drag: a button released
-  // outside it is never reported. And the surface is plain memory, no vsync.
+  // The library's own pointer capture stays off; the display server still
+  // sends a drag's moves and its release outside the window to it, so a drag
+  // follows the pointer and ends where the button is let go. The surface is
+  // plain memory, with no vertical sync.
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   DisplayWatch watch;
