@@ -20,7 +20,7 @@ std::unique_ptr<Scene> revolvedScene() {
   buildEnvMap(*s);
   buildLightMap(*s);
   fillTextureStripes(*s);
-  s->MeshSource = 3;
+  s->MeshSource = MeshSource::Revolved;
   redrawPanel(*s);
   buildRevolvedObject(*s);
   return s;

@@ -1,4 +1,4 @@
-// Frames of every drawing mode that draws, pinned as hashes. A change here
+// Frames of every drawing mode, pinned as hashes. A change here
 // means pictures changed: regenerate only on purpose (ORLESK_PRINT_GOLDEN=1
 // prints the new table).
 #include <gtest/gtest.h>
@@ -36,7 +36,6 @@ TEST(GoldenFrames, EveryModeThatDrawsStillDrawsTheSamePicture) {
   const bool print = std::getenv("ORLESK_PRINT_GOLDEN") != nullptr;
   std::size_t checked = 0;
   for (int mode = 0; mode < kModeCount; ++mode) {
-    if (!modeDraws(mode)) continue;
     for (uint32_t angle : {0u, 37u, 150u}) {
       s.RenderMode = uint8_t(mode);
       s.rotationAngle = {angle, (angle * 3) % 256, 0};

@@ -59,7 +59,7 @@ TEST(ModelFiles, ReadWholeFileKeepsTheBufferOnFailure) {
 
   for (const std::string& path : {dir.file("absent.3ds"), dir.file("")}) {
     out = {9, 9};
-    const ReadResult r = readWholeFile(path, out);
+    const Result r = readWholeFile(path, out);
     EXPECT_FALSE(r.ok) << path;
     EXPECT_NE(r.error.find(path), std::string::npos) << r.error;
     EXPECT_EQ(out, (Bytes{9, 9})) << path;
@@ -82,13 +82,12 @@ TEST(ModelFiles, SamplesReadBack) {
   };
   for (const auto& c : cases) {
     Bytes image;
-    const ReadResult read =
-        readWholeFile(std::string(ORLESK_SOURCE_DIR "/samples/") + c.name, image);
+    const Result read = readWholeFile(std::string(ORLESK_SOURCE_DIR "/samples/") + c.name, image);
     ASSERT_TRUE(read.ok) << read.error;
-    ASSERT_EQ(modelFileKindOf(image), c.kind) << c.name;
     auto s = makeScene(640, 480);
-    const ReadResult r = c.kind == 0 ? read3dsModel(*s, image) : readAscModel(*s, image);
+    const Result r = readModel(*s, image);
     ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
+    EXPECT_EQ(s->modelFileKind, c.kind) << c.name;
     EXPECT_EQ(s->vertexCount, c.vertices) << c.name;
     ASSERT_EQ(s->faceCount, c.faces) << c.name;
     EXPECT_TRUE(modelio_test::sameFace(s->Faces[c.faces - 1], c.lastFace)) << c.name;
@@ -130,7 +129,7 @@ TEST(RawTexture, FileLoadKeepsTextureOnFailure) {
   s->Texture.fill(7);
   Bytes kept{1, 2, 3};
 
-  ReadResult r = loadRawTextureFile(dir.file("short.raw"), *s, kept);
+  Result r = loadRawTextureFile(dir.file("short.raw"), *s, kept);
   EXPECT_FALSE(r.ok);
   EXPECT_FALSE(r.error.empty());
   EXPECT_EQ(kept, (Bytes{1, 2, 3}));

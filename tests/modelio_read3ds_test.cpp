@@ -104,7 +104,7 @@ TEST(Read3ds, OneObjectGivesItsVerticesAndFacesWithoutFlags) {
   std::vector<Face> faces = cubeFaces();
   faces[11] = {1, 7, 200};
   const Bytes file = model(meshObject("Cube", cubeVertices(), faces));
-  const ReadResult r = read3dsModel(*s, file);
+  const Result r = read3dsModel(*s, file);
   ASSERT_TRUE(r.ok) << r.error;
   expectMesh(*s, cubeVertices(), faces);
 }
@@ -173,7 +173,7 @@ TEST(Read3ds, ObjectsWithoutCompleteListsAreSkipped) {
   for (const auto& c : cases) {
     auto s = makeScene(640, 480);
     const Bytes file = model(cat({c.object, meshObject("Cube", cubeVertices(), cubeFaces())}));
-    const ReadResult r = read3dsModel(*s, file);
+    const Result r = read3dsModel(*s, file);
     ASSERT_TRUE(r.ok) << c.what << ": " << r.error;
     expectMesh(*s, cubeVertices(), cubeFaces());
   }
@@ -220,7 +220,7 @@ TEST(Read3ds, RefusedFilesLeaveTheMeshAlone) {
     auto s = makeScene(640, 480);
     loadBuiltInObject(*s);
     const MeshSnapshot before(*s);
-    const ReadResult r = read3dsModel(*s, c.file);
+    const Result r = read3dsModel(*s, c.file);
     EXPECT_FALSE(r.ok) << c.what;
     EXPECT_FALSE(r.error.empty()) << c.what;
     EXPECT_TRUE(before.sameAs(*s)) << c.what;
@@ -239,7 +239,7 @@ TEST(Read3ds, TruncatedFilesAreRefusedOrKeepWhatArrivedWhole) {
     auto s = makeScene(640, 480);
     loadBuiltInObject(*s);
     const MeshSnapshot before(*s);
-    const ReadResult r = read3dsModel(*s, std::span(file.data(), size));
+    const Result r = read3dsModel(*s, std::span(file.data(), size));
     if (size < editorEnd) {
       EXPECT_FALSE(r.ok) << size;
       EXPECT_TRUE(before.sameAs(*s)) << size;

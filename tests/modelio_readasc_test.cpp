@@ -11,20 +11,20 @@ namespace {
 using modelio_test::bytesOf;
 using modelio_test::MeshSnapshot;
 
-ReadResult readText(Scene& s, std::string_view text) { return readAscModel(s, bytesOf(text)); }
+Result readText(Scene& s, std::string_view text) { return readAscModel(s, bytesOf(text)); }
 
 TEST(ReadAsc, ReadsCountsVerticesAndFacesOfAHeaderLine) {
   auto s = makeScene(640, 480);
-  const ReadResult r = readText(*s,
-                                "Named object: \"Tri\"\r\n"
-                                "Tri-mesh, Vertices: 3     Faces: 1\r\n"
-                                "Vertex list:\r\n"
-                                "Vertex 0:  X:-1.25 Y:.5 Z:2\r\n"
-                                "Vertex 1:  X: 640.0     Y: -12.5   Z: 1000.25\r\n"
-                                "Vertex 2:  X:0 Y:0 Z:0\r\n"
-                                "Face list:\r\n"
-                                "Face 0:    A:0 B:1 C:2 AB:1 BC:1 CA:1\r\n"
-                                "Smoothing:  1\r\n");
+  const Result r = readText(*s,
+                            "Named object: \"Tri\"\r\n"
+                            "Tri-mesh, Vertices: 3     Faces: 1\r\n"
+                            "Vertex list:\r\n"
+                            "Vertex 0:  X:-1.25 Y:.5 Z:2\r\n"
+                            "Vertex 1:  X: 640.0     Y: -12.5   Z: 1000.25\r\n"
+                            "Vertex 2:  X:0 Y:0 Z:0\r\n"
+                            "Face list:\r\n"
+                            "Face 0:    A:0 B:1 C:2 AB:1 BC:1 CA:1\r\n"
+                            "Smoothing:  1\r\n");
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(s->vertexCount, 3);
   ASSERT_EQ(s->faceCount, 1);
@@ -56,7 +56,7 @@ TEST(ReadAsc, RealNumbers) {
     auto s = makeScene(640, 480);
     const std::string text = std::string("Vertices: 1 Faces: 1 Vertex list: Vertex 0: X: ") +
                              c.text + " Y: 1 Z: 2 Face list: Face 0: A: 0 B: 0 C: 0";
-    const ReadResult r = readText(*s, text);
+    const Result r = readText(*s, text);
     ASSERT_TRUE(r.ok) << c.text << ": " << r.error;
     EXPECT_TRUE(modelio_test::sameBits(s->Vertices[0].x, c.value))
         << c.text << " read " << s->Vertices[0].x;
@@ -96,7 +96,7 @@ TEST(ReadAsc, DigitRunsKeepTheirLowSixteenBits) {
         "Vertices: 4294967296 Faces: 1", "Vertices: 1 Faces: 100000000000000000000000000000"}) {
     loadBuiltInObject(*s);
     const MeshSnapshot before(*s);
-    const ReadResult r = readText(*s, header);
+    const Result r = readText(*s, header);
     EXPECT_FALSE(r.ok) << header;
     EXPECT_NE(r.error.find("above 65535"), std::string::npos) << r.error;
     EXPECT_TRUE(before.sameAs(*s)) << header;
@@ -176,7 +176,7 @@ TEST(ReadAsc, TextsWithoutWhatTheCountsAskForAreRefused) {
     auto s = makeScene(640, 480);
     loadBuiltInObject(*s);
     const MeshSnapshot before(*s);
-    const ReadResult r = readText(*s, text);
+    const Result r = readText(*s, text);
     EXPECT_FALSE(r.ok) << '"' << text << '"';
     EXPECT_FALSE(r.error.empty()) << text;
     EXPECT_TRUE(before.sameAs(*s)) << text;
@@ -194,7 +194,7 @@ TEST(ReadAsc, EveryPrefixOfAFileIsReadSafely) {
     auto s = makeScene(640, 480);
     loadBuiltInObject(*s);
     const MeshSnapshot before(*s);
-    const ReadResult r = readText(*s, std::string_view(text).substr(0, size));
+    const Result r = readText(*s, std::string_view(text).substr(0, size));
     if (r.ok) {
       EXPECT_EQ(s->vertexCount, 4) << size;
       EXPECT_EQ(s->faceCount, 4) << size;

@@ -139,7 +139,7 @@ TEST(ModelRoundTrip, BothFormatsGiveBackCountsFacesAndCoordinates) {
 
   for (int format = 0; format < 2; ++format) {
     auto s = makeScene(640, 480);
-    const ReadResult r =
+    const Result r =
         format == 0 ? readAscModel(*s, modelio_test::bytesOf(text)) : read3dsModel(*s, binary);
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(s->vertexCount, 65535);

@@ -15,9 +15,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   ClientImage window;
-  std::string error;
-  if (!orlesk::shell::readPng(argv[1], window, &error)) {
-    std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
+  if (const orlesk::Result r = orlesk::shell::readPng(argv[1], window); !r) {
+    std::fprintf(stderr, "%s: %s\n", argv[1], r.error.c_str());
     return 2;
   }
   const int begin = std::atoi(argv[2]), end = std::atoi(argv[3]);
@@ -25,8 +24,8 @@ int main(int argc, char** argv) {
   std::string best;
   for (int i = 4; i < argc; ++i) {
     ClientImage candidate;
-    if (!orlesk::shell::readPng(argv[i], candidate, &error)) {
-      std::fprintf(stderr, "%s: %s\n", argv[i], error.c_str());
+    if (const orlesk::Result r = orlesk::shell::readPng(argv[i], candidate); !r) {
+      std::fprintf(stderr, "%s: %s\n", argv[i], r.error.c_str());
       return 2;
     }
     if (candidate.width != window.width || end > window.height || end > candidate.height) {

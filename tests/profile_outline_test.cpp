@@ -29,7 +29,7 @@ class Outline : public ::testing::Test {
 };
 
 TEST_F(Outline, OnePixelTopAndBottomThreePixelSides) {
-  s.MeshSource = 3;
+  s.MeshSource = MeshSource::Revolved;
   s.selectedProfile = 1;
   placeBlock(0, 576, 500, 400, 600, 450);              // profile 0: not outlined
   placeBlock(576, 576, 100.4f, 50.5f, 200.6f, 80.2f);  // rounds to 100, 50 .. 201, 80
@@ -66,7 +66,7 @@ TEST_F(Outline, TheSelectedBlockOfEachSource) {
     s.TransformedVertices[c.first + c.count - 1] = {70, 90, 0};
     if (c.first > 0) s.TransformedVertices[c.first - 1] = {600, 400, 0};
     s.TransformedVertices[c.first + c.count] = {10, 10, 0};
-    s.MeshSource = c.source;
+    s.MeshSource = MeshSource(c.source);
     s.selectedProfile = c.profile;
     s.profileBlockSize = c.blockSize;
     editorOutline(s);
@@ -80,7 +80,7 @@ TEST_F(Outline, TheSelectedBlockOfEachSource) {
 // Clamped to the frame: the right sides end in the row's last column and the
 // bottom may reach into the spare rows; a block wholly outside draws nothing.
 TEST_F(Outline, ClampedIntoTheBufferOrNotDrawnAtAll) {
-  s.MeshSource = 3;
+  s.MeshSource = MeshSource::Revolved;
   placeBlock(0, 576, -50, -70, 2000, 3000);
   editorOutline(s);
   EXPECT_EQ(at(1, 1), kGreen);
@@ -106,11 +106,11 @@ TEST_F(Outline, RenderFrameDrawsItOverTheFacesForProfileSourcesOnly) {
   s.faceCount = 0;
   s.RenderMode = 1;
   s.TransformedVertices[0] = {20, 20, 0};
-  s.MeshSource = 2;
+  s.MeshSource = MeshSource::Tetrahedron;
   renderFrame(s);
   EXPECT_TRUE(drawn().empty());
   // With no faces the frame is cleared and the outline is still drawn.
-  s.MeshSource = 3;
+  s.MeshSource = MeshSource::Revolved;
   renderFrame(s);
   EXPECT_FALSE(drawn().empty());
 }

@@ -71,7 +71,7 @@ TEST(ShellClientImage, ViewStretchFullWidth) {
 TEST(ShellClientImage, ViewSqueezedForProfileSources) {
   auto scene = sceneWithTaggedFrame(640, 480);
   ClientImage image = clientFor(*scene, kMarker);
-  scene->MeshSource = 3;
+  scene->MeshSource = MeshSource::Revolved;
   copyView(image, *scene);
   struct Case {
     int clientX, clientY;
@@ -87,7 +87,7 @@ TEST(ShellClientImage, ViewSqueezedForProfileSources) {
     EXPECT_EQ(at(image, 639, y), kMarker);
   }
 
-  scene->MeshSource = 0;
+  scene->MeshSource = MeshSource::File;
   copyView(image, *scene);
   EXPECT_EQ(at(image, 240, 30), tag(0, 240));
   EXPECT_EQ(at(image, 639, 409), tag(351, 639));

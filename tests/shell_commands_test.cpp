@@ -44,10 +44,10 @@ TEST_F(Commands, F2CyclesTheSixSourcesAndReparsesTheFile) {
   EXPECT_EQ(s().vertexCount, 4);
   for (int source = 3; source <= 5; ++source) {
     key(vk::F2);
-    EXPECT_EQ(s().MeshSource, source);
+    EXPECT_EQ(int(s().MeshSource), source);
   }
   key(vk::F2);
-  EXPECT_EQ(s().MeshSource, 0);
+  EXPECT_EQ(s().MeshSource, MeshSource::File);
   ASSERT_EQ(s().faceCount, faces.size());
   for (std::size_t f = 0; f < faces.size(); ++f) EXPECT_EQ(s().Faces[f].b, faces[f].b);
 }

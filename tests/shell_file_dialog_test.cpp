@@ -47,23 +47,32 @@ class ShellFileDialog : public testing::Test {
   std::string dir, savedPath;
 };
 
+// The dialog's answer; `result` gets what the run says of itself.
+std::optional<std::string> ask(const FileDialog& dialog, const std::string& startPath,
+                               Result* result = nullptr) {
+  std::optional<std::string> chosen;
+  const Result r = runOpenFileDialog(dialog, startPath, chosen);
+  if (result) *result = r;
+  return chosen;
+}
+
 TEST_F(ShellFileDialog, ZenityGetsFiltersAndStartPathUninterpreted) {
   const std::string chosen = dir + "/model one.3ds";
   std::ofstream(chosen) << "x";
   fakeDialog("zenity", chosen + "\n", 0);
-  std::string error = "stale";
-  const auto answer = runOpenFileDialog(kModelFileDialog, "$(touch pwned); last.raw", &error);
-  EXPECT_EQ(answer, chosen);
-  EXPECT_EQ(error, "");
+  Result r = failure("stale");
+  EXPECT_EQ(ask(kModelFileDialog, "$(touch pwned); last.raw", &r), chosen);
+  EXPECT_TRUE(r);
+  EXPECT_EQ(r.error, "");
   EXPECT_EQ(arguments(),
             "--file-selection\n"
             "--title=Open a 3DS or ASC model\n"
-            "--file-filter=3DS or ASC models (*.3ds *.asc) | *.[3][dD][sS] *.[aA][sS][cC]\n"
+            "--file-filter=3DS or ASC models (*.3ds *.asc) | *.3[dD][sS] *.[aA][sS][cC]\n"
             "--file-filter=All files | *\n"
             "--filename=$(touch pwned); last.raw\n");
 
   fakeDialog("zenity", "", 0);
-  runOpenFileDialog(kRawFileDialog, "", nullptr);
+  ask(kRawFileDialog, "");
   EXPECT_EQ(arguments(),
             "--file-selection\n"
             "--title=Open a 512 \u00d7 512 RAW texture\n"
@@ -75,14 +84,14 @@ TEST_F(ShellFileDialog, KdialogWhenZenityIsAbsent) {
   const std::string chosen = dir + "/model one.3ds";
   std::ofstream(chosen) << "x";
   fakeDialog("kdialog", chosen + "\n", 0);
-  EXPECT_EQ(runOpenFileDialog(kRawFileDialog, "", nullptr), chosen);
+  EXPECT_EQ(ask(kRawFileDialog, ""), chosen);
   EXPECT_EQ(arguments(),
             "--title\nOpen a 512 \u00d7 512 RAW texture\n--getopenfilename\n.\n"
             "*.[rR][aA][wW]|RAW textures (*.raw)\n*|All files\n");
-  runOpenFileDialog(kModelFileDialog, chosen, nullptr);
+  ask(kModelFileDialog, chosen);
   EXPECT_EQ(arguments(),
             "--title\nOpen a 3DS or ASC model\n--getopenfilename\n" + chosen +
-                "\n*.[3][dD][sS] *.[aA][sS][cC]|3DS or ASC models (*.3ds *.asc)\n*|All files\n");
+                "\n*.3[dD][sS] *.[aA][sS][cC]|3DS or ASC models (*.3ds *.asc)\n*|All files\n");
 }
 
 TEST_F(ShellFileDialog, AnswersThatCountAsCancel) {
@@ -102,16 +111,17 @@ TEST_F(ShellFileDialog, AnswersThatCountAsCancel) {
   };
   for (const auto& c : cases) {
     fakeDialog("zenity", c.output, c.status);
-    std::string error;
-    EXPECT_EQ(runOpenFileDialog(kModelFileDialog, "", &error), std::nullopt) << c.what;
-    EXPECT_EQ(error, "") << c.what;
+    Result r;
+    EXPECT_EQ(ask(kModelFileDialog, "", &r), std::nullopt) << c.what;
+    EXPECT_TRUE(r) << c.what << ": " << r.error;
   }
 }
 
 TEST_F(ShellFileDialog, NoDialogProgramIsAnError) {
-  std::string error;
-  EXPECT_EQ(runOpenFileDialog(kModelFileDialog, "", &error), std::nullopt);
-  EXPECT_NE(error.find("zenity"), std::string::npos) << error;
+  Result r;
+  EXPECT_EQ(ask(kModelFileDialog, "", &r), std::nullopt);
+  EXPECT_FALSE(r);
+  EXPECT_NE(r.error.find("zenity"), std::string::npos) << r.error;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/input_mapping.h"
+#include "shell/key_names.h"
 
 namespace orlesk::shell {
 namespace {

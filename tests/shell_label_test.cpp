@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "scene/render.h"
 #include "shell/label.h"
 
 namespace orlesk::shell {
@@ -17,8 +18,8 @@ bool isGrey(uint32_t p) { return (p & 0xFF) == (p >> 8 & 0xFF) && (p & 0xFF) == 
 class ShellLabel : public testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(label.open(&error)) << error;
+    const Result opened = label.open();
+    ASSERT_TRUE(opened) << opened.error;
     clear();
   }
   void clear() {

@@ -25,11 +25,11 @@ void rebuild(Scene& s) {
 }
 
 TEST(MeshEditKeys, ScriptedPressesCombineOnTheTetrahedron) {
-  std::string error;
-  auto lines =
-      parseScript("key F2\nkey F2\nkey F7\nkey F7\nkey T\nkey D\nkey t\nkey 0x44\n", error);
-  ASSERT_TRUE(lines) << error;
-  HeadlessPlatform platform(std::move(*lines));
+  std::vector<ScriptLine> lines;
+  const Result parsed =
+      parseScript("key F2\nkey F2\nkey F7\nkey F7\nkey T\nkey D\nkey t\nkey 0x44\n", lines);
+  ASSERT_TRUE(parsed) << parsed.error;
+  HeadlessPlatform platform(std::move(lines));
   LabelRenderer label;
   App app(platform, label);
   StartOptions options;
@@ -100,7 +100,7 @@ TEST_F(MeshEditCommands, DTwiceDisplacesAlongTheRecomputedNormals) {
 
 TEST_F(MeshEditCommands, EditsActOnTheProfileSources) {
   for (int i = 0; i < 3; ++i) key(vk::F2);
-  ASSERT_EQ(s().MeshSource, 3);
+  ASSERT_EQ(s().MeshSource, MeshSource::Revolved);
   const uint16_t faces = s().faceCount;
   key('T');
   key('D');

@@ -23,10 +23,11 @@ ClientImage sample(int width, int height) {
 TEST(ShellPng, RoundTripKeepsColoursAndDropsTheFourthByte) {
   const ClientImage image = sample(7, 5);
   const std::string path = tempPath("round.png");
-  std::string error;
-  ASSERT_TRUE(writePng(path, image, &error)) << error;
+  const Result written = writePng(path, image);
+  ASSERT_TRUE(written) << written.error;
   ClientImage back;
-  ASSERT_TRUE(readPng(path, back, &error)) << error;
+  const Result read = readPng(path, back);
+  ASSERT_TRUE(read) << read.error;
   ASSERT_EQ(back.width, 7);
   ASSERT_EQ(back.height, 5);
   ASSERT_EQ(back.pixels.size(), image.pixels.size());
@@ -46,15 +47,15 @@ TEST(ShellPng, ReadsRgbaIgnoringAlpha) {
   picture.format = PNG_FORMAT_RGBA;
   ASSERT_TRUE(png_image_write_to_file(&picture, path.c_str(), 0, rgba, 0, nullptr));
   ClientImage back;
-  std::string error;
-  ASSERT_TRUE(readPng(path, back, &error)) << error;
+  const Result read = readPng(path, back);
+  ASSERT_TRUE(read) << read.error;
   EXPECT_EQ(back.pixels, (std::vector<uint32_t>{0x0A141E, 0xC86432, 0x010203}));
   std::remove(path.c_str());
 }
 
 TEST(ShellPng, BadFilesAreRefusedAndLeaveTheImageAlone) {
   const std::string good = tempPath("good.png");
-  ASSERT_TRUE(writePng(good, sample(16, 16), nullptr));
+  ASSERT_TRUE(writePng(good, sample(16, 16)));
   std::ifstream in(good, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_GT(bytes.size(), 60u);
@@ -77,27 +78,26 @@ TEST(ShellPng, BadFilesAreRefusedAndLeaveTheImageAlone) {
     std::ofstream(path, std::ios::binary) << c.content;
     ClientImage out = sample(2, 2);
     const ClientImage before = out;
-    std::string error;
-    EXPECT_FALSE(readPng(path, out, &error)) << c.name;
-    EXPECT_FALSE(error.empty()) << c.name;
+    const Result r = readPng(path, out);
+    EXPECT_FALSE(r) << c.name;
+    EXPECT_FALSE(r.error.empty()) << c.name;
     EXPECT_EQ(out.pixels, before.pixels) << c.name;
     EXPECT_EQ(out.width, 2) << c.name;
     std::remove(path.c_str());
   }
   ClientImage out;
-  std::string error;
-  EXPECT_FALSE(readPng(tempPath("missing.png"), out, &error));
-  EXPECT_FALSE(error.empty());
+  const Result r = readPng(tempPath("missing.png"), out);
+  EXPECT_FALSE(r);
+  EXPECT_FALSE(r.error.empty());
   std::remove(good.c_str());
 }
 
 TEST(ShellPng, WriteFailuresAreReported) {
-  std::string error;
-  EXPECT_FALSE(writePng(testing::TempDir() + "no/such/dir/x.png", sample(2, 2), &error));
-  EXPECT_FALSE(error.empty());
-  error.clear();
-  EXPECT_FALSE(writePng(tempPath("empty.png"), ClientImage{}, &error));
-  EXPECT_FALSE(error.empty());
+  for (const Result& r : {writePng(testing::TempDir() + "no/such/dir/x.png", sample(2, 2)),
+                          writePng(tempPath("empty.png"), ClientImage{})}) {
+    EXPECT_FALSE(r);
+    EXPECT_FALSE(r.error.empty());
+  }
   std::FILE* f = std::fopen(tempPath("empty.png").c_str(), "rb");
   EXPECT_EQ(f, nullptr) << "a failed write leaves no file";
   if (f) std::fclose(f);

@@ -36,7 +36,7 @@ class ProfileCommands : public AppCommands {
  protected:
   ProfileCommands() : AppCommands("cube.3ds", 5) {}
   void toSource(int source) {
-    while (s().MeshSource != source) key(vk::F2);
+    while (int(s().MeshSource) != source) key(vk::F2);
   }
   // A client point on panel pixel (px, py) whose id is `id`.
   bool findPixel(uint32_t id, int& x, int& y) {
@@ -149,7 +149,7 @@ TEST_F(ProfileCommands, DragOutsideThePanelKeepsThePointAndStillRebuilds) {
   toSource(0);
   EXPECT_EQ(s().vertexCount, 8);
   mouse(MessageKind::MouseMove, 10, 10);
-  EXPECT_EQ(s().MeshSource, 0);
+  EXPECT_EQ(s().MeshSource, MeshSource::File);
   EXPECT_EQ(s().vertexCount, 1152);
   EXPECT_EQ(s().faceCount, 2208);
 }

@@ -7,8 +7,8 @@ namespace orlesk::shell {
 namespace {
 
 TEST(Script, ParsesEveryKindOfLine) {
-  std::string error;
-  auto lines = parseScript(
+  std::vector<ScriptLine> l;
+  const Result parsed = parseScript(
       "# a comment line\n"
       "key Space\n"
       "key 0x44   # D\n"
@@ -22,10 +22,9 @@ TEST(Script, ParsesEveryKindOfLine) {
       "screenshot out.png\n"
       "dump bumpmap b.bin\n"
       "state s.txt\n",
-      error);
-  ASSERT_TRUE(lines) << error;
-  ASSERT_EQ(lines->size(), 12u);
-  const auto& l = *lines;
+      l);
+  ASSERT_TRUE(parsed) << parsed.error;
+  ASSERT_EQ(l.size(), 12u);
   EXPECT_EQ(l[0].message.kind, MessageKind::KeyDown);
   EXPECT_EQ(l[0].message.key, 0x20u);
   EXPECT_EQ(l[0].lineNumber, 2);
@@ -62,9 +61,10 @@ TEST(Script, RefusesBadLinesWithTheirNumber) {
       {"# a comment \0 too\n"s, "line 1: holds a NUL byte"},
   };
   for (const auto& [text, where] : bad) {
-    std::string error;
-    EXPECT_FALSE(parseScript(text, error)) << text;
-    EXPECT_EQ(error.rfind(where, 0), 0u) << text << " -> " << error;
+    std::vector<ScriptLine> lines;
+    const Result r = parseScript(text, lines);
+    EXPECT_FALSE(r) << text;
+    EXPECT_EQ(r.error.rfind(where, 0), 0u) << text << " -> " << r.error;
   }
 }
 

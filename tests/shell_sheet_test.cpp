@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/png_writer.h"
@@ -74,6 +75,19 @@ int mismatches(const ClientImage& sheet, int left, int top, const std::vector<ui
   return bad;
 }
 
+// Every mode and both maps get a whole tile, caption included, whatever the
+// count of modes: none is clipped off the sheet's edge.
+TEST(SheetLayout, EveryTileLiesInsideTheSheet) {
+  for (const auto& [w, h] : {std::pair{640, 380}, std::pair{1280, 924}, std::pair{16384, 380}}) {
+    const SheetLayout l = sheetLayout(w, h);
+    for (int tile = 0; tile < SheetLayout::kTiles; ++tile) {
+      EXPECT_LE(l.tileX(tile) + l.tileWidth, l.width) << w << "x" << h << " tile " << tile;
+      EXPECT_LE(l.tileY(tile) + l.tileHeight + SheetLayout::kCaptionHeight, l.height)
+          << w << "x" << h << " tile " << tile;
+    }
+  }
+}
+
 TEST(ShellSheet, TilesAreTheHeadlessFramesScaledDown) {
   const fs::path dir = fs::path(testing::TempDir()) / ("orlesk-sheet-" + std::to_string(getpid()));
   fs::create_directories(dir);
@@ -109,8 +123,8 @@ TEST(ShellSheet, TilesAreTheHeadlessFramesScaledDown) {
   ASSERT_NE(state.find("rotationAngle 40 24 0\n"), std::string::npos) << state;
 
   ClientImage sheet;
-  std::string error;
-  ASSERT_TRUE(readPng((dir / "sheet.png").string(), sheet, &error)) << error;
+  const Result read = readPng((dir / "sheet.png").string(), sheet);
+  ASSERT_TRUE(read) << read.error;
   const SheetLayout l = sheetLayout(640, 380);
   ASSERT_EQ(sheet.width, l.width);
   ASSERT_EQ(sheet.height, l.height);
@@ -123,10 +137,8 @@ TEST(ShellSheet, TilesAreTheHeadlessFramesScaledDown) {
                          sheetModeIsThin(mode)),
               0)
         << "mode " << mode;
-    // No tile looks broken: every mode that draws shows the cube.
-    if (modeDraws(mode)) {
-      EXPECT_TRUE(lit) << "mode " << mode;
-    }
+    // No tile looks broken: every mode shows the cube.
+    EXPECT_TRUE(lit) << "mode " << mode;
   }
   const int side = kMapSize / l.mapFactor();
   const char* maps[] = {"lightmap", "envmap"};

@@ -18,10 +18,10 @@ TEST(ShellStatusText, NamesEverySourceAndKindAndCountsTheMesh) {
   const char* sources[] = {"cube.3ds", "built-in object",  "tetrahedron", "revolved",
                            "tube",     "tube and revolved"};
   for (int i = 0; i < 6; ++i) {
-    s.MeshSource = uint8_t(i);
+    s.MeshSource = MeshSource(i);
     EXPECT_EQ(statusText(s, names, std::nullopt).rfind(sources[i], 0), 0u) << i;
   }
-  s.MeshSource = 0;
+  s.MeshSource = MeshSource::File;
   EXPECT_EQ(statusText(s, {}, std::nullopt).rfind("model file  ", 0), 0u);
 
   const char* mappings[] = {"x-y planar mapping", "y-z planar mapping", "z-y planar mapping",
@@ -106,8 +106,8 @@ TEST(ShellFrameClock, RenderTimeIsTheMeanOfTheLastHalfSecondsFrames) {
 class ShellStatusLine : public testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(label.open(&error)) << error;
+    const Result opened = label.open();
+    ASSERT_TRUE(opened) << opened.error;
     scene = makeScene(1280, 1024);
     resizeClient(image, 1280, 954);
   }
@@ -158,7 +158,7 @@ TEST_F(ShellStatusLine, AShorterTextLeavesTheStripBackground) {
 TEST_F(ShellStatusLine, KeepsLeftOfAPanelThatReachesIntoTheStrip) {
   scene = makeScene(800, 480);  // the panel's top is row 10
   resizeClient(image, 800, 410);
-  scene->MeshSource = 3;
+  scene->MeshSource = MeshSource::Revolved;
   std::fill(image.pixels.begin(), image.pixels.end(), 0x00123456u);
   const ClientImage before = image;
   status.draw(image, label, *scene, names, std::nullopt, 150);
@@ -235,7 +235,7 @@ TEST(ShellStatusInApp, ViewAndPanelUnchangedAndNoTimingHeadless) {
   for (int source : {0, 3}) {
     SampleApp sample;
     ASSERT_TRUE(sample.start("cube.3ds", 5));
-    sample.app.scene().MeshSource = uint8_t(source);
+    sample.app.scene().MeshSource = MeshSource(source);
     sample.app.frame();
     const std::string text = sample.app.status().text();
     EXPECT_EQ(text.find("ms"), std::string::npos) << text;

@@ -29,11 +29,11 @@ struct ScriptRun {
   // Runs the script on the cube at 640x480; `window` turns on the window's
   // own commands.
   void start(const std::string& script, bool window) {
-    std::string error;
-    label.open(nullptr);
-    auto lines = parseScript(script, error);
-    ASSERT_TRUE(lines) << error;
-    platform = std::make_unique<HeadlessPlatform>(std::move(*lines));
+    label.open();
+    std::vector<ScriptLine> lines;
+    const Result parsed = parseScript(script, lines);
+    ASSERT_TRUE(parsed) << parsed.error;
+    platform = std::make_unique<HeadlessPlatform>(std::move(lines));
     app = std::make_unique<App>(*platform, label);
     StartOptions options;
     options.screenWidth = 640;
@@ -75,7 +75,7 @@ TEST(WindowCommands, BackspaceHomeAndOpeningAModel) {
   opened.start("key F2\ndialog " + kSamples + "octahedron.asc\nkey O\nstate " + testing::TempDir() +
                    "orlesk-opened.state\n",
                true);
-  EXPECT_EQ(opened.app->scene().MeshSource, 0);
+  EXPECT_EQ(opened.app->scene().MeshSource, MeshSource::File);
   EXPECT_EQ(opened.app->scene().vertexCount, 6u);
   EXPECT_NE(opened.app->status().text().find("octahedron.asc"), std::string::npos);
 }
@@ -93,8 +93,8 @@ TEST(WindowCommands, PSavesTheClientImageUnderANewName) {
     ++saved;
     EXPECT_EQ(entry.path().filename().string().rfind("orlesk-", 0), 0u);
     ClientImage image;
-    std::string error;
-    ASSERT_TRUE(readPng(entry.path().string(), image, &error)) << error;
+    const Result read = readPng(entry.path().string(), image);
+    ASSERT_TRUE(read) << read.error;
     EXPECT_EQ(image.width, 640);
     EXPECT_EQ(image.height, 410);
   }

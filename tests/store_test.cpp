@@ -4,11 +4,13 @@
 
 #include <cstring>
 
+#include "scene/render.h"
+
 namespace orlesk {
 namespace {
 
 TEST(Store, ModeNamesAreThirtySixCharactersEach) {
-  EXPECT_EQ(sizeof(modeNames) - 1, 14u * 36u);
+  for (int mode = 0; mode < kModeCount; ++mode) EXPECT_EQ(modeName(mode).size(), 36u) << mode;
   EXPECT_EQ(modeName(5).substr(0, 15), "Texture Maping ");
   EXPECT_EQ(modeName(8).substr(0, 34), "Bump and Texture Mapping Pararell ");
   EXPECT_EQ(modeName(13), "Simple line without z coord. interp.");

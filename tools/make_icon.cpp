@@ -49,7 +49,7 @@ int writeSphere(const std::string& path) {
   }
   s.vertexCount = uint16_t(v);
   s.faceCount = uint16_t(f);
-  const orlesk::WriteResult written = orlesk::writeAscModel(s, path);
+  const orlesk::Result written = orlesk::writeAscModel(s, path);
   if (!written.ok) {
     std::fprintf(stderr, "make_icon: %s\n", written.error.c_str());
     return 1;
@@ -59,7 +59,7 @@ int writeSphere(const std::string& path) {
 
 int writeIcon(const std::string& dumpPath, int width, int size, const std::string& out) {
   std::vector<uint8_t> bytes;
-  const orlesk::ReadResult read = orlesk::readWholeFile(dumpPath, bytes, std::size_t(1) << 30);
+  const orlesk::Result read = orlesk::readWholeFile(dumpPath, bytes, std::size_t(1) << 30);
   if (!read.ok || width <= 0 || size <= 0 || bytes.size() % (4 * std::size_t(width)) != 0) {
     std::fprintf(stderr, "make_icon: cannot use %s as a framebuffer %d wide\n", dumpPath.c_str(),
                  width);

@@ -47,8 +47,8 @@ int writeAll(int fd, const uint8_t* data, std::size_t size) {
 // Reads `fd` to its end, or up to `limit` bytes (one more with Refuse, to
 // tell a file of exactly `limit` bytes from a longer one). `expected` is only
 // a first guess: files that grow or report no size still arrive whole.
-ReadResult readOpened(int fd, const std::string& path, std::size_t expected, std::size_t limit,
-                      PastLimit past, std::vector<uint8_t>& out) {
+Result readOpened(int fd, const std::string& path, std::size_t expected, std::size_t limit,
+                  PastLimit past, std::vector<uint8_t>& out) {
   const std::size_t cap = past == PastLimit::Refuse ? limit + 1 : limit;
   std::vector<uint8_t> image;
   std::size_t used = 0;
@@ -89,8 +89,8 @@ ReadResult readOpened(int fd, const std::string& path, std::size_t expected, std
 
 }  // namespace
 
-ReadResult readWholeFile(const std::string& path, std::vector<uint8_t>& out, std::size_t limit,
-                         PastLimit past) {
+Result readWholeFile(const std::string& path, std::vector<uint8_t>& out, std::size_t limit,
+                     PastLimit past) {
   // Looked at before opening, since opening a device can act on it; opened
   // without blocking, since a FIFO put in its place would wait for a writer.
   struct stat info {};
@@ -117,12 +117,12 @@ ReadResult readWholeFile(const std::string& path, std::vector<uint8_t>& out, std
     return {false, path + " is " + std::to_string(size) + " bytes, larger than " +
                        std::to_string(limit) + " bytes"};
   }
-  ReadResult result = readOpened(fd, path, size, limit, past, out);
+  Result result = readOpened(fd, path, size, limit, past, out);
   ::close(fd);
   return result;
 }
 
-ReadResult readStandardInput(std::vector<uint8_t>& out, std::size_t limit) {
+Result readStandardInput(std::vector<uint8_t>& out, std::size_t limit) {
   struct stat info {};
   std::size_t expected = 0;
   if (::fstat(0, &info) == 0 && S_ISREG(info.st_mode))
@@ -130,8 +130,8 @@ ReadResult readStandardInput(std::vector<uint8_t>& out, std::size_t limit) {
   return readOpened(0, "standard input", expected, limit, PastLimit::Refuse, out);
 }
 
-WriteResult writeWholeFile(const std::string& path, std::span<const uint8_t> bytes) {
-  auto fail = [&](int error) { return WriteResult{false, describe("cannot write", path, error)}; };
+Result writeWholeFile(const std::string& path, std::span<const uint8_t> bytes) {
+  auto fail = [&](int error) { return Result{false, describe("cannot write", path, error)}; };
   if (path.empty()) return fail(ENOENT);
 
   // Only a regular file, or no file yet, is replaced. A link is followed, so
@@ -195,10 +195,6 @@ WriteResult writeWholeFile(const std::string& path, std::span<const uint8_t> byt
     ::close(dirFd);
   }
   return {true, {}};
-}
-
-uint8_t modelFileKindOf(std::span<const uint8_t> image) {
-  return image.size() >= 2 && image[0] == 0x4D && image[1] == 0x4D ? 0 : 1;
 }
 
 }  // namespace orlesk

@@ -12,11 +12,11 @@ bool expandRawTexture(std::span<const uint8_t> file, Scene& scene) {
   return true;
 }
 
-ReadResult loadRawTextureFile(const std::string& path, Scene& scene,
-                              std::vector<uint8_t>& rawFileBuffer) {
+Result loadRawTextureFile(const std::string& path, Scene& scene,
+                          std::vector<uint8_t>& rawFileBuffer) {
   std::vector<uint8_t> image;
   // Bytes past the image are never used, so they are not read either.
-  ReadResult read = readWholeFile(path, image, kRawTextureBytes, PastLimit::Ignore);
+  Result read = readWholeFile(path, image, kRawTextureBytes, PastLimit::Ignore);
   if (!read.ok) {
     rawFileBuffer.clear();
     rawFileBuffer.shrink_to_fit();

@@ -146,7 +146,7 @@ ObjectRead readObject(ChunkWalker& walker, const Chunk& object, MeshScratch& mes
 
 }  // namespace
 
-ReadResult read3dsModel(Scene& scene, std::span<const uint8_t> image) {
+Result read3dsModel(Scene& scene, std::span<const uint8_t> image) {
   ChunkWalker walker(image);
   if (image.size() < kHeaderSize || walker.u16(0) != kMainChunk) {
     return {false, "the file does not start with a 3DS main chunk"};

@@ -107,11 +107,11 @@ class AscText {
   std::string_view text_;
 };
 
-ReadResult refuse(const std::string& why) { return {false, why}; }
+Result refuse(const std::string& why) { return {false, why}; }
 
 }  // namespace
 
-ReadResult readAscModel(Scene& scene, std::span<const uint8_t> image) {
+Result readAscModel(Scene& scene, std::span<const uint8_t> image) {
   const AscText text(image);
 
   // Counts. The first "Vertices" anywhere is taken, even inside an object

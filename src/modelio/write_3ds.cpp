@@ -67,7 +67,7 @@ std::vector<uint8_t> compose3dsFile(const Scene& scene) {
   return file;
 }
 
-WriteResult write3dsModel(const Scene& scene, const std::string& path) {
+Result write3dsModel(const Scene& scene, const std::string& path) {
   return writeWholeFile(path, compose3dsFile(scene));
 }
 

@@ -103,7 +103,7 @@ std::string composeAscText(const Scene& scene) {
   return text;
 }
 
-WriteResult writeAscModel(const Scene& scene, const std::string& path) {
+Result writeAscModel(const Scene& scene, const std::string& path) {
   const std::string text = composeAscText(scene);
   return writeWholeFile(
       path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));

@@ -208,43 +208,46 @@ void drawPlainLine(const FaceCorners& f) {
   raster::drawLine(f.line, xa, ya, xb, yb);
 }
 
+// A drawing mode whole: the label the strip shows, the depth its frames
+// start from and what it draws of each face. Every mode keeps to the
+// target's band of rows, so the bands of a frame may draw at once.
 struct ModeRow {
+  // Exactly kModeNameLength characters, padded with spaces: the label's box
+  // covers the padding too.
+  std::string_view name;
   uint32_t depthClear;
   void (*drawFace)(const FaceCorners&);
-  // Whether the filler keeps to the target's band of rows, so that bands
-  // may draw at once; the others draw every face on one thread.
-  bool banded = false;
   // Points and lines reach the rows of their corners, the last one
   // included, and the next row's first cell; triangles stop above their
   // lowest corner.
   bool reachesLowestRow = false;
 };
 
-// One row per drawing mode, in RenderMode order; the label names live in
-// modeNames with the same order.
+// One row per drawing mode, in RenderMode order; Space steps through them.
 constexpr ModeRow kModes[] = {
-    {kFixedDepthClear, drawPoints, true, true},       // 0 points
-    {kFixedDepthClear, drawFlat, true},               // 1 flat
-    {kFixedDepthClear, drawGouraud, true},            // 2 Gouraud
-    {kFixedDepthClear, drawEnvironment, true},        // 3 environment
-    {kFixedDepthClear, drawBump, true},               // 4 bump
-    {kFixedDepthClear, drawTextured, true},           // 5 texture
-    {kFixedDepthClear, drawGouraudTextured, true},    // 6 Gouraud and texture
-    {kFixedDepthClear, drawDoubleTextured, true},     // 7 double texture
-    {kFixedDepthClear, drawBumpTextured, true},       // 8 bump and texture
-    {kFixedDepthClear, drawGouraudLine, true, true},  // 9 Gouraud line
-    {kFloatDepthClear, drawFlatFloatDepth, true},     // 10 flat, float depth
-    {kFixedDepthClear, drawEnvLine, true, true},      // 11 environment line
-    {kFixedDepthClear, drawTextureLine, true, true},  // 12 textured line
-    {kFixedDepthClear, drawPlainLine, true, true},    // 13 plain line
+    {"Nodes of object                     ", kFixedDepthClear, drawPoints, true},
+    {"Flat Shading                        ", kFixedDepthClear, drawFlat},
+    {"Gouraud Shading                     ", kFixedDepthClear, drawGouraud},
+    {"Spherical Environment Mapping       ", kFixedDepthClear, drawEnvironment},
+    {"Bump Mapping                        ", kFixedDepthClear, drawBump},
+    {"Texture Maping                      ", kFixedDepthClear, drawTextured},
+    {"Gouraud Shading and Texture Mapping ", kFixedDepthClear, drawGouraudTextured},
+    {"Double Texture Mapping              ", kFixedDepthClear, drawDoubleTextured},
+    {"Bump and Texture Mapping Pararell   ", kFixedDepthClear, drawBumpTextured},
+    {"Gouraud Shaded Line                 ", kFixedDepthClear, drawGouraudLine, true},
+    {"Flat Shading with Float zBuffer     ", kFloatDepthClear, drawFlatFloatDepth},
+    {"Textured Line - Env. Mapping        ", kFixedDepthClear, drawEnvLine, true},
+    {"Textured Line                       ", kFixedDepthClear, drawTextureLine, true},
+    {"Simple line without z coord. interp.", kFixedDepthClear, drawPlainLine, true},
 };
-static_assert(std::size(kModes) == kModeCount);
+static_assert(std::size(kModes) == kModeCount, "kModeCount counts the rows of kModes");
+static_assert(std::ranges::all_of(kModes, [](const ModeRow& m) {
+  return m.name.size() == kModeNameLength && m.drawFace != nullptr;
+}));
 
 }  // namespace
 
-bool modeDraws(int renderMode) {
-  return renderMode >= 0 && renderMode < kModeCount && kModes[renderMode].drawFace != nullptr;
-}
+std::string_view modeName(int renderMode) { return kModes[renderMode % kModeCount].name; }
 
 void trailPass(Scene& scene, int passes) {
   const std::size_t w = scene.screenWidth;
@@ -289,10 +292,11 @@ void drawLine(Scene& s, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 }
 
 void editorOutline(Scene& s) {
-  const uint32_t block = s.MeshSource == 3 ? 576u : s.profileBlockSize;
-  const uint32_t first = s.MeshSource == 5 ? (s.selectedProfile == 0 ? 0u : s.profileBlockSize)
-                                           : block * s.selectedProfile;
-  const uint32_t count = s.MeshSource == 5 && s.selectedProfile == 1 ? 576u : block;
+  const bool both = s.MeshSource == MeshSource::TubeAndRevolved;
+  const uint32_t block = s.MeshSource == MeshSource::Revolved ? 576u : s.profileBlockSize;
+  const uint32_t first =
+      both ? (s.selectedProfile == 0 ? 0u : s.profileBlockSize) : block * s.selectedProfile;
+  const uint32_t count = both && s.selectedProfile == 1 ? 576u : block;
   // A block past the vertex storage has nothing to outline.
   if (count == 0 || std::size_t(first) + count > s.TransformedVertices.size()) return;
   const Vector* v = s.TransformedVertices.data() + first;
@@ -434,7 +438,7 @@ void renderFrame(Scene& s, FrameTimes* times) {
   Clock::time_point t = times != nullptr ? Clock::now() : Clock::time_point{};
   const ModeRow& mode = kModes[s.RenderMode % kModeCount];
   const bool many = s.workers != nullptr && s.workers->threads() > 1;
-  const bool banded = mode.drawFace != nullptr && mode.banded && s.bandCount > 1;
+  const bool banded = s.bandCount > 1;
   const std::size_t w = s.screenWidth;
   const int height = bandHeight(s);
   // Background and depth fill of view rows top to bottom - 1.
@@ -447,8 +451,8 @@ void renderFrame(Scene& s, FrameTimes* times) {
   };
 
   // The trail pass reads the new values of the row above, so it runs alone
-  // in row order, before anything is drawn. A banded mode fills each band
-  // just before drawing it, the others fill the whole view here.
+  // in row order, before anything is drawn. Bands fill each their rows just
+  // before drawing them; a single band fills the whole view here.
   if (s.trailMode != 0) trailPass(s, 1);
   if (!banded) {
     runTasks(s, many ? s.bandCount : 1, [&](int b) {
@@ -513,7 +517,7 @@ void renderFrame(Scene& s, FrameTimes* times) {
       mode.drawFace(FaceCorners{s, view, line, {face.a, face.b, face.c}});
     }
   }
-  if (s.MeshSource >= 3) editorOutline(s);
+  if (isProfileSource(s.MeshSource)) editorOutline(s);
   if (times != nullptr) times->faces += secondsSince(t);
 }
 

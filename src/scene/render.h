@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "scene/store.h"
 
@@ -35,8 +36,12 @@ void setLineTargetToPanel(Scene& scene);
 // A plain line into the scene's line target.
 void drawLine(Scene& scene, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
-// Whether a drawing mode has its filler (modes without one draw no faces).
-bool modeDraws(int renderMode);
+// The drawing modes are the rows of one table in render.cpp: a new mode is
+// a new row there (its name, depth clear and face drawer) and this count.
+inline constexpr int kModeCount = 14;
+inline constexpr int kModeNameLength = 36;
+// The mode's label, padded with spaces to kModeNameLength characters.
+std::string_view modeName(int renderMode);
 
 // The fade-and-blur background of the trail mode, run `passes` times over
 // the frame buffer.

@@ -4,27 +4,6 @@
 
 namespace orlesk {
 
-const char modeNames[kModeCount * kModeNameLength + 1] =
-    "Nodes of object                     "
-    "Flat Shading                        "
-    "Gouraud Shading                     "
-    "Spherical Environment Mapping       "
-    "Bump Mapping                        "
-    "Texture Maping                      "
-    "Gouraud Shading and Texture Mapping "
-    "Double Texture Mapping              "
-    "Bump and Texture Mapping Pararell   "
-    "Gouraud Shaded Line                 "
-    "Flat Shading with Float zBuffer     "
-    "Textured Line - Env. Mapping        "
-    "Textured Line                       "
-    "Simple line without z coord. interp.";
-static_assert(sizeof(modeNames) == kModeCount * kModeNameLength + 1);
-
-std::string_view modeName(int renderMode) {
-  return std::string_view(modeNames + renderMode * kModeNameLength, kModeNameLength);
-}
-
 uint64_t TimestampCounter::read() {
   if (seeded) return next++;
   return __rdtsc();

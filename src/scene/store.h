@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 namespace orlesk {
@@ -40,8 +39,6 @@ inline constexpr int kPanelSize = 400;
 // The panel's bitmap header declares 430 rows; the 30 after the panel stay
 // readable.
 inline constexpr int kPanelStorageRows = 430;
-inline constexpr int kModeCount = 14;
-inline constexpr int kModeNameLength = 36;
 inline constexpr int kLabelStripHeight = 30;
 inline constexpr int kSpareRows = 100;
 inline constexpr uint32_t kBezierSteps = 24;
@@ -66,12 +63,31 @@ struct TimestampCounter {
   uint64_t read();
 };
 
-// Fourteen names of exactly 36 characters, back to back, no terminators.
-extern const char modeNames[kModeCount * kModeNameLength + 1];
-std::string_view modeName(int renderMode);
+// Where the mesh comes from, in the order F2 steps through them; the state
+// line and the status line take the number.
+enum class MeshSource : uint8_t {
+  File,
+  BuiltInObject,
+  Tetrahedron,
+  Revolved,
+  Tube,
+  TubeAndRevolved
+};
+inline constexpr int kMeshSourceCount = 6;
+
+// The profile sources build their mesh from the editor panel, which the
+// window shows beside the view.
+constexpr bool isProfileSource(MeshSource source) { return source >= MeshSource::Revolved; }
+
+constexpr MeshSource nextMeshSource(MeshSource source) {
+  return MeshSource((int(source) + 1) % kMeshSourceCount);
+}
 
 class Workers;
 
+// The field names are the state file's keys (the headless runner's `state`
+// line writes them as they stand here), which is why some start with a
+// capital and some do not.
 struct Scene {
   // Mesh. Each per-vertex array carries one spare element so that a load of
   // four floats at the last 12-byte vector stays inside the array.
@@ -123,7 +139,7 @@ struct Scene {
 
   // View settings.
   uint8_t RenderMode = 1;
-  uint8_t MeshSource = 0;
+  orlesk::MeshSource MeshSource = orlesk::MeshSource::File;
   std::array<uint32_t, 3> rotationAngle{0, 0, 0};
   uint8_t rotationAxis = 0;
   uint32_t autoRotateStep = 1;

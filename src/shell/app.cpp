@@ -45,7 +45,7 @@ std::optional<int> App::startUp(const StartOptions& options) {
     if (!chosen) return 0;
     path = *chosen;
   }
-  const ReadResult read = readModelFile(path, s.modelFileBuffer, s.modelFileKind);
+  const Result read = readModelFile(path, s.modelFileBuffer);
   if (!read.ok) {
     std::fprintf(stderr, "orlesk: %s: %s\n", path.c_str(), read.error.c_str());
     platform_.showError(kModelFileError);
@@ -66,13 +66,11 @@ std::optional<int> App::startUp(const StartOptions& options) {
   return std::nullopt;
 }
 
-ReadResult App::readModelFile(const std::string& path, std::vector<uint8_t>& image, uint8_t& kind) {
-  Scene& s = *scene_;
-  ReadResult read = readWholeFile(path, image);
+Result App::readModelFile(const std::string& path, std::vector<uint8_t>& image) {
+  Result read = readWholeFile(path, image);
   if (!read.ok) return read;
-  kind = modelFileKindOf(image);
   erase();
-  return kind == 0 ? read3dsModel(s, image) : readAscModel(s, image);
+  return readModel(*scene_, image);
 }
 
 void App::erase() {
@@ -87,7 +85,7 @@ void App::frame(FrameTimes* times) {
   s.rotationAngle[s.rotationAxis] = (s.rotationAngle[s.rotationAxis] + s.autoRotateStep) % 256;
   const auto copyStart = std::chrono::steady_clock::now();
   copyView(client_, s);
-  if (s.MeshSource >= 3) {
+  if (isProfileSource(s.MeshSource)) {
     redrawPanel(s);
     copyPanel(client_, s);
   }
@@ -168,10 +166,10 @@ void App::dispatch(const Message& m) {
     return;
   }
   if (windowCommand(m)) return;
-  const bool panelShown = scene_->MeshSource >= 3;
+  const bool panelShown = isProfileSource(scene_->MeshSource);
   windowProcedure(m);
   // The panel may have reached up into the label strip: it goes with it.
-  if (panelShown && scene_->MeshSource < 3) paintLabelStripBlack(client_);
+  if (panelShown && !isProfileSource(scene_->MeshSource)) paintLabelStripBlack(client_);
 }
 
 void App::zoomIn() { scene_->zoom *= Scene::zoomInFactor; }
@@ -246,17 +244,18 @@ void App::openModel(const std::string& path) {
   Scene& s = *scene_;
   const std::string name = std::filesystem::path(path).filename().string();
   std::vector<uint8_t> image;
-  uint8_t kind = 0;
-  // The readers leave the mesh as it was when they refuse an image.
-  const ReadResult read = readModelFile(path, image, kind);
+  // The readers leave the mesh as it was when they refuse an image; the
+  // kind of the file in memory is put back.
+  const uint8_t kind = s.modelFileKind;
+  const Result read = readModelFile(path, image);
   if (!read.ok) {
+    s.modelFileKind = kind;
     std::fprintf(stderr, "orlesk: %s: %s\n", path.c_str(), read.error.c_str());
     status_.confirm("cannot open " + name + ": " + read.error, platform_.clockSeconds());
     return;
   }
   s.modelFileBuffer = std::move(image);
-  s.modelFileKind = kind;
-  s.MeshSource = 0;
+  s.MeshSource = MeshSource::File;
   names_.modelFile = name;
   rebuildMesh();
   erase();
@@ -274,10 +273,9 @@ void App::savePicture() {
   std::error_code error;
   for (int n = 2; std::filesystem::exists(name, error) && n < 1000; ++n)
     name = std::string(stamp) + "-" + std::to_string(n) + ".png";
-  std::string problem;
-  if (!writePng(name, client_, &problem)) {
-    std::fprintf(stderr, "orlesk: %s\n", problem.c_str());
-    status_.confirm("not saved: " + problem, platform_.clockSeconds());
+  if (const Result written = writePng(name, client_); !written) {
+    std::fprintf(stderr, "orlesk: %s\n", written.error.c_str());
+    status_.confirm("not saved: " + written.error, platform_.clockSeconds());
     return;
   }
   std::printf("saved %s\n", std::filesystem::absolute(name, error).c_str());
@@ -353,20 +351,21 @@ void App::rebuildMesh() {
 void App::loadSource() {
   Scene& s = *scene_;
   switch (s.MeshSource) {
-    case 0: {
+    case MeshSource::File: {
       // The image parsed at start-up parses again the same way.
-      const ReadResult r = s.modelFileKind == 0 ? read3dsModel(s, s.modelFileBuffer)
-                                                : readAscModel(s, s.modelFileBuffer);
+      const Result r = readModel(s, s.modelFileBuffer);
       if (!r.ok) std::fprintf(stderr, "orlesk: model file: %s\n", r.error.c_str());
       break;
     }
-    case 1:
+    case MeshSource::BuiltInObject:
       loadBuiltInObject(s);
       break;
-    case 2:
+    case MeshSource::Tetrahedron:
       loadBuiltInTetrahedron(s);
       break;
-    default:
+    case MeshSource::Revolved:
+    case MeshSource::Tube:
+    case MeshSource::TubeAndRevolved:
       redrawPanel(s);
       regenerateProfileObject();
       break;
@@ -377,9 +376,9 @@ void App::regenerateProfileObject() {
   Scene& s = *scene_;
   // Any source other than the tube objects builds the revolved one: a point
   // drag still under way after F2 has left the profile sources does too.
-  if (s.MeshSource == 4)
+  if (s.MeshSource == MeshSource::Tube)
     buildTubeObject(s);
-  else if (s.MeshSource == 5)
+  else if (s.MeshSource == MeshSource::TubeAndRevolved)
     buildTubeAndRevolvedObject(s);
   else
     buildRevolvedObject(s);
@@ -390,7 +389,7 @@ void App::exportModels() {
   // The window says nothing of a failure; standard error and a headless
   // run's exit code do.
   bool complete = true;
-  for (const WriteResult& r : {writeAscModel(s, "object.asc"), write3dsModel(s, "object.3ds")}) {
+  for (const Result& r : {writeAscModel(s, "object.asc"), write3dsModel(s, "object.3ds")}) {
     if (r.ok) continue;
     std::fprintf(stderr, "orlesk: %s\n", r.error.c_str());
     exportFailed_ = true;
@@ -412,7 +411,7 @@ void App::loadRawTexture() {
   auto chosen = platform_.openFile(kRawFileDialog, rawPath_);
   if (!chosen) return;
   rawPath_ = *chosen;
-  const ReadResult r = loadRawTextureFile(rawPath_, *scene_, rawFileBuffer_);
+  const Result r = loadRawTextureFile(rawPath_, *scene_, rawFileBuffer_);
   if (!r.ok) {
     std::fprintf(stderr, "orlesk: %s: %s\n", rawPath_.c_str(), r.error.c_str());
     platform_.showError(kRawFileError);
@@ -441,7 +440,7 @@ void App::windowProcedure(const Message& m) {
           s.trailMode = uint8_t(~s.trailMode);
           break;
         case vk::F2:
-          s.MeshSource = uint8_t((s.MeshSource + 1) % 6);
+          s.MeshSource = nextMeshSource(s.MeshSource);
           loadSource();
           rebuildMesh();
           break;
@@ -476,7 +475,7 @@ void App::windowProcedure(const Message& m) {
           exportModels();
           break;
         case vk::F9:
-          if (s.MeshSource >= 3) {
+          if (isProfileSource(s.MeshSource)) {
             s.selectedProfile = uint8_t((s.selectedProfile + 1) % 2);
             redrawPanel(s);
             regenerateProfileObject();
@@ -509,24 +508,25 @@ void App::windowProcedure(const Message& m) {
       // Both drags can be under way (a second press without a release): the
       // object is built once for the move, from both changes.
       bool reshaped = false;
-      if (s.paramDragActive && s.MeshSource >= 3) {
+      if (s.paramDragActive && isProfileSource(s.MeshSource)) {
         s.profileParams[s.selectedProfile][0] = uint32_t(m.x) & 255;
         s.profileParams[s.selectedProfile][1] = uint32_t(uint16_t(m.y - 30)) & 255;
         reshaped = true;
       }
       if (s.pointDragActive) {
-        if (m.x >= int16_t(s.screenWidth - 400) && m.y >= int16_t(s.viewHeight - 370)) {
+        const PanelOrigin panel = panelOrigin(s);
+        if (m.x >= int16_t(panel.x) && m.y >= int16_t(panel.y)) {
           // A pointer past the panel's right or bottom edge (outside the
           // client area) holds the point on that edge: the panel drawing
           // relies on every position lying within 0 to 399.
-          const int px = int16_t(m.x - (s.screenWidth - 400));
-          const int py = int16_t(m.y - (s.viewHeight - 370));
+          const int px = int16_t(m.x - panel.x);
+          const int py = int16_t(m.y - panel.y);
           const uint32_t packed = uint32_t(std::clamp(py, 0, kPanelSize - 1)) << 16 |
                                   uint32_t(std::clamp(px, 0, kPanelSize - 1));
-          if (s.selectedPoint < 253)
+          if (s.selectedPoint < kAxisPointA)
             s.controlPoints[s.selectedPoint % s.controlPoints.size()] = packed;
           else
-            s.axisPoints[(s.selectedPoint - 253) & 1] = packed;
+            s.axisPoints[(s.selectedPoint - kAxisPointA) & 1] = packed;
         }
         reshaped = true;
       }
@@ -544,9 +544,10 @@ void App::windowProcedure(const Message& m) {
       break;
     }
     case MessageKind::LeftDown:
-      if (s.MeshSource >= 3) {
-        const int px = int16_t(m.x - (s.screenWidth - 400));
-        const int py = int16_t(m.y - (s.viewHeight - 370));
+      if (isProfileSource(s.MeshSource)) {
+        const PanelOrigin panel = panelOrigin(s);
+        const int px = int16_t(m.x - panel.x);
+        const int py = int16_t(m.y - panel.y);
         if (px >= 0 && px < kPanelSize && py >= 0 && py < kPanelSize) {
           const uint32_t id = panelPointAt(s, px, py);
           if (id != kNoPoint) {

@@ -85,9 +85,9 @@ class App {
   void savePicture();
   void openModel(const std::string& path);
   // Start-up's and O's one way to read a model file into the mesh: its bytes
-  // into `image`, its kind, then the parse. The mesh stays as it was when
-  // the file is refused.
-  ReadResult readModelFile(const std::string& path, std::vector<uint8_t>& image, uint8_t& kind);
+  // into `image`, then readModel. The mesh stays as it was when the file is
+  // refused.
+  Result readModelFile(const std::string& path, std::vector<uint8_t>& image);
   void drawHelp();
   void subdivide();
   // The platform's erase; in the window the label strip stays black.

@@ -43,8 +43,7 @@ int runBench(const BenchOptions& options) {
 
   std::vector<int> modes = options.modes;
   if (modes.empty())
-    for (int m = 0; m < kModeCount; ++m)
-      if (modeDraws(m)) modes.push_back(m);
+    for (int m = 0; m < kModeCount; ++m) modes.push_back(m);
 
   const int threads = s.workers != nullptr ? s.workers->threads() : 1;
   if (options.csv)

@@ -12,7 +12,7 @@ namespace orlesk::shell {
 struct BenchOptions {
   StartOptions start;
   long frames = 200;
-  std::vector<int> modes;  // empty: every mode that draws
+  std::vector<int> modes;  // empty: every mode
   bool csv = false;
 };
 

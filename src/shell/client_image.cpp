@@ -87,8 +87,8 @@ void copyView(ClientImage& image, const Scene& scene) {
   StretchTables& tables = stretchTables();
   tables.prepare(scene.screenWidth, scene.viewHeight);
 
-  const bool squeezed = scene.MeshSource >= 3;
-  const int destWidth = squeezed ? width - kPanelSize : width;
+  const bool squeezed = isProfileSource(scene.MeshSource);
+  const int destWidth = squeezed ? panelOrigin(scene).x : width;  // the panel takes the rest
   const int columns = std::min(destWidth, image.width);
   const int rows = std::min(viewHeight + kLabelStripHeight, image.height - kLabelStripHeight);
   if (columns <= 0 || rows <= 0) return;
@@ -120,8 +120,7 @@ void copyView(ClientImage& image, const Scene& scene) {
 
 void copyPanel(ClientImage& image, const Scene& scene) {
   if (!consistent(image)) return;
-  const int left = int(scene.screenWidth) - kPanelSize;
-  const int top = int(scene.viewHeight) - 370;
+  const auto [left, top] = panelOrigin(scene);
   const int firstColumn = std::max(0, -left);
   const int endColumn = std::min(kPanelSize, image.width - left);
   const int firstRow = std::max(0, -top);

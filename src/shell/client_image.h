@@ -22,6 +22,17 @@ struct ClientImage {
   uint32_t stripBackground = kClassBackground;
 };
 
+// Where the profile panel's top-left pixel lies in the client area: the
+// panel fills the bottom right corner, and on a short view reaches up into
+// the label strip.
+struct PanelOrigin {
+  int x, y;
+};
+inline PanelOrigin panelOrigin(const Scene& scene) {
+  return {int(scene.screenWidth) - kPanelSize,
+          int(scene.viewHeight) + kLabelStripHeight - kPanelSize};
+}
+
 // Sized once at start-up: screenWidth x (viewHeight + 30). Contents are the
 // class background afterwards.
 void resizeClient(ClientImage& image, int width, int height);
@@ -37,7 +48,7 @@ void paintLabelStripBlack(ClientImage& image);
 // columns for the profile sources, clipped to the client area.
 void copyView(ClientImage& image, const Scene& scene);
 
-// PanelBuffer rows 0..399 one to one at (screenWidth - 400, viewHeight - 370).
+// PanelBuffer rows 0..399 one to one at panelOrigin.
 void copyPanel(ClientImage& image, const Scene& scene);
 
 }  // namespace orlesk::shell

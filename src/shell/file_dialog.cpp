@@ -8,22 +8,44 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+
+#include "modelio/modelio.h"
 
 extern char** environ;
 
 namespace orlesk::shell {
+namespace {
+
+// "*.3ds" as "*.[3][dD][sS]": the dialogs match globs by letter case.
+std::string anyLetterCase(const std::string& globs) {
+  std::string out;
+  for (const char c : globs) {
+    const char lower = char(std::tolower(static_cast<unsigned char>(c)));
+    const char upper = char(std::toupper(static_cast<unsigned char>(c)));
+    if (lower != upper)
+      out += std::string("[") + lower + upper + "]";
+    else
+      out += c;
+  }
+  return out;
+}
+
+}  // namespace
 
 const FileDialog kModelFileDialog = {
-    "Open a 3DS or ASC model",
+    "Open a " + modelFormatNames() + " model",
     // Extensions in any letter case: MODEL.3DS is offered too.
-    {{"3DS or ASC models (*.3ds *.asc)", "*.[3][dD][sS] *.[aA][sS][cC]"}, {"All files", "*"}},
+    {{modelFormatNames() + " models (" + modelFormatPatterns() + ")",
+      anyLetterCase(modelFormatPatterns())},
+     {"All files", "*"}},
 };
 
 const FileDialog kRawFileDialog = {
     "Open a 512 \u00d7 512 RAW texture",
-    {{"RAW textures (*.raw)", "*.[rR][aA][wW]"}, {"All files", "*"}},
+    {{"RAW textures (*.raw)", anyLetterCase("*.raw")}, {"All files", "*"}},
 };
 
 namespace {
@@ -120,37 +142,38 @@ bool isRegularFile(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> runOpenFileDialog(const FileDialog& dialog, const std::string& startPath,
-                                             std::string* error, const DialogWait& waiting) {
-  if (error) error->clear();
+Result runOpenFileDialog(const FileDialog& dialog, const std::string& startPath,
+                         std::optional<std::string>& chosen, const DialogWait& waiting) {
+  chosen.reset();
   std::string output, problem;
   RunResult result = runCapturing(zenityCommand(dialog, startPath), output, problem, waiting);
   if (result == RunResult::NotFound) {
     output.clear();
     result = runCapturing(kdialogCommand(dialog, startPath), output, problem, waiting);
   }
-  if (result == RunResult::NotFound) {
-    if (error) *error = "no file dialog program: install zenity or kdialog";
-    return std::nullopt;
-  }
-  if (result != RunResult::Answered) {
-    if (error && !problem.empty()) *error = problem;
-    return std::nullopt;
-  }
+  if (result == RunResult::NotFound)
+    return failure("no file dialog program: install zenity or kdialog");
+  // A dialog that ends without an answer is a cancel, unless it could not run.
+  if (result != RunResult::Answered) return problem.empty() ? Result{} : failure(problem);
   if (!output.empty() && output.back() == '\n') output.pop_back();
   if (!output.empty() && output.back() == '\r') output.pop_back();
-  if (output.empty() || !isRegularFile(output)) return std::nullopt;
-  return output;
+  if (!output.empty() && isRegularFile(output)) chosen = std::move(output);
+  return {};
 }
 
 bool runErrorBox(const std::string& title, const std::string& text, const DialogWait& waiting) {
   std::string output, problem;
+  int code = 0;
   RunResult result =
       runCapturing({"zenity", "--error", "--no-markup", "--title=" + title, "--text=" + text},
-                   output, problem, waiting);
+                   output, problem, waiting, &code);
   if (result == RunResult::NotFound)
-    result = runCapturing({"kdialog", "--title", title, "--error", text}, output, problem, waiting);
-  return result != RunResult::NotFound;
+    result = runCapturing({"kdialog", "--title", title, "--error", text}, output, problem, waiting,
+                          &code);
+  // Closed by the user (0 or 1) or given up by the caller; anything else
+  // means the box never showed.
+  return result == RunResult::Answered || result == RunResult::Abandoned ||
+         (result == RunResult::Failed && code == 1);
 }
 
 }  // namespace orlesk::shell

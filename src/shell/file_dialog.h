@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "scene/result.h"
+
 namespace orlesk::shell {
 
 struct FileFilter {
@@ -22,16 +24,17 @@ extern const FileDialog kModelFileDialog;
 extern const FileDialog kRawFileDialog;
 
 // Asks for an existing file under the dialog's title, the first filter
-// selected, opening at startPath when one is given. Runs zenity, or kdialog when zenity is absent,
-// without a shell, so no path or label is ever interpreted. Cancel, an empty answer or an answer
-// that is no existing regular file give nullopt; so does the lack of any dialog program, which also
-// sets *error.
+// selected, opening at startPath when one is given, and sets `chosen` to the
+// answer. Runs zenity, or kdialog when zenity is absent, without a shell, so
+// no path or label is ever interpreted. Cancel, an empty answer or an answer
+// that is no existing regular file leave `chosen` empty; so does a failure
+// (no dialog program, one that cannot run), which the result tells.
 //
 // While the dialog is up, `waiting` (when given) is called about every 50 ms;
-// once it returns false the dialog is closed and nullopt returned.
+// once it returns false the dialog is closed and `chosen` left empty.
 using DialogWait = std::function<bool()>;
-std::optional<std::string> runOpenFileDialog(const FileDialog& dialog, const std::string& startPath,
-                                             std::string* error, const DialogWait& waiting = {});
+Result runOpenFileDialog(const FileDialog& dialog, const std::string& startPath,
+                         std::optional<std::string>& chosen, const DialogWait& waiting = {});
 
 // An error box run as a separate program (zenity, else kdialog), waited for
 // as the file dialog is. False when no dialog program could show it (none

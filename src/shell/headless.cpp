@@ -5,6 +5,7 @@
 
 #include "modelio/modelio.h"
 #include "shell/app.h"
+#include "shell/dump_tables.h"
 #include "shell/png_writer.h"
 
 namespace orlesk::shell {
@@ -53,48 +54,6 @@ void HeadlessPlatform::showError(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
 }
 
-namespace {
-
-template <typename T>
-void append(std::vector<uint8_t>& out, const T* data, std::size_t count) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(data);
-  out.assign(bytes, bytes + count * sizeof(T));
-}
-
-}  // namespace
-
-bool dumpTable(const Scene& s, const std::string& name, std::vector<uint8_t>& out) {
-  if (name == "framebuffer")
-    append(out, s.FrameBuffer.data(), s.FrameBuffer.size());
-  else if (name == "depthbuffer")
-    append(out, s.DepthBuffer.data(), s.DepthBuffer.size());
-  else if (name == "lightmap")
-    append(out, s.LightMap.data(), kMapTexels);
-  else if (name == "envmap")
-    append(out, s.EnvMap.data(), kMapTexels);
-  else if (name == "texture")
-    append(out, s.Texture.data(), kMapTexels);
-  else if (name == "bumpmap")
-    append(out, s.BumpMap.data(), kMapTexels);
-  else if (name == "panel")
-    append(out, s.PanelBuffer.data(), kPanelSize * kPanelSize);
-  else if (name == "vertices")
-    append(out, s.Vertices.data(), s.vertexCount);
-  else if (name == "transformed")
-    append(out, s.TransformedVertices.data(), s.vertexCount);
-  else if (name == "vertexnormals")
-    append(out, s.VertexNormals.data(), s.vertexCount);
-  else if (name == "facenormals")
-    append(out, s.FaceNormals.data(), s.faceCount);
-  else if (name == "faces")
-    append(out, s.Faces.data(), s.faceCount);
-  else if (name == "texcoords")
-    append(out, s.TexCoords.data(), s.vertexCount);
-  else
-    return false;
-  return true;
-}
-
 std::string stateText(const Scene& s) {
   std::string text;
   auto line = [&](const char* name, const std::string& value) {
@@ -110,7 +69,7 @@ std::string stateText(const Scene& s) {
     return std::string(buf);
   };
   line("RenderMode", num(s.RenderMode));
-  line("MeshSource", num(s.MeshSource));
+  line("MeshSource", num(int(s.MeshSource)));
   line("rotationAngle",
        num(s.rotationAngle[0]) + ' ' + num(s.rotationAngle[1]) + ' ' + num(s.rotationAngle[2]));
   line("rotationAxis", num(s.rotationAxis));
@@ -158,20 +117,17 @@ std::string stateText(const Scene& s) {
 }
 
 bool HeadlessPlatform::act(App& app, const ScriptLine& line) {
-  WriteResult written{true, {}};
+  Result written;
   switch (line.kind) {
     case ScriptLine::Kind::Dialog:
       dialogs_.push_back(line.answer);
       return true;
     case ScriptLine::Kind::Screenshot:
-      written.ok = writePng(line.file, app.client(), &written.error);
+      written = writePng(line.file, app.client());
       break;
-    case ScriptLine::Kind::Dump: {
-      std::vector<uint8_t> bytes;
-      dumpTable(app.scene(), line.name, bytes);
-      written = writeWholeFile(line.file, bytes);
+    case ScriptLine::Kind::Dump:
+      written = writeWholeFile(line.file, line.table->bytes(app.scene()));
       break;
-    }
     case ScriptLine::Kind::State: {
       const std::string text = stateText(app.scene());
       written = writeWholeFile(

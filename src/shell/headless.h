@@ -37,8 +37,6 @@ class HeadlessPlatform : public Platform {
   std::deque<std::optional<std::string>> dialogs_;
 };
 
-// The raw bytes of a table in the store's own layout; false for an unknown name.
-bool dumpTable(const Scene& scene, const std::string& name, std::vector<uint8_t>& out);
 // One "name value" line per setting.
 std::string stateText(const Scene& scene);
 

@@ -44,12 +44,11 @@ LabelRenderer::~LabelRenderer() {
   if (ttfStarted_) TTF_Quit();
 }
 
-bool LabelRenderer::open(std::string* error) {
-  if (font_) return true;
+Result LabelRenderer::open() {
+  if (font_) return {};
   if (!ttfStarted_) {
     if (TTF_Init() != 0) {
-      if (error) *error = std::string("cannot start the font renderer: ") + TTF_GetError();
-      return false;
+      return failure(std::string("cannot start the font renderer: ") + TTF_GetError());
     }
     ttfStarted_ = true;
   }
@@ -79,10 +78,9 @@ bool LabelRenderer::open(std::string* error) {
     font_ = font;
     lineHeight_ = TTF_FontHeight(font);
     fontPath_ = path;
-    return true;
+    return {};
   }
-  if (error) *error = "no usable sans font for the mode label:" + failures;
-  return false;
+  return failure("no usable sans font for the mode label:" + failures);
 }
 
 LabelRenderer::Bitmap LabelRenderer::render(const std::string& text) const {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "scene/result.h"
 #include "shell/client_image.h"
 
 namespace orlesk::shell {
@@ -25,7 +26,7 @@ class LabelRenderer {
   // Finds a sans font through fontconfig (falling back to DejaVu Sans) and
   // opens it at the size whose line height is closest to 16 pixels without
   // exceeding it. Needs no display.
-  bool open(std::string* error);
+  Result open();
   bool isOpen() const { return font_ != nullptr; }
 
   struct Bitmap {

@@ -9,11 +9,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <sstream>
 
 #include "modelio/modelio.h"
+#include "scene/render.h"
 #include "shell/app.h"
 #include "shell/bench.h"
 #include "shell/headless.h"
@@ -53,16 +55,12 @@ constexpr int kMaxThreads = 256;
 constexpr int kMaxFps = 1000;
 constexpr double kMaxZoom = 1e6;
 
-bool readScript(const std::string& path, std::string& text, std::string& error) {
+orlesk::Result readScript(const std::string& path, std::string& text) {
   std::vector<uint8_t> bytes;
-  const orlesk::ReadResult read = path == "-" ? orlesk::readStandardInput(bytes, kMaxScriptBytes)
-                                              : orlesk::readWholeFile(path, bytes, kMaxScriptBytes);
-  if (!read.ok) {
-    error = read.error;
-    return false;
-  }
-  text.assign(bytes.begin(), bytes.end());
-  return true;
+  orlesk::Result read = path == "-" ? orlesk::readStandardInput(bytes, kMaxScriptBytes)
+                                    : orlesk::readWholeFile(path, bytes, kMaxScriptBytes);
+  if (read) text.assign(bytes.begin(), bytes.end());
+  return read;
 }
 
 // The forms the option has always taken: decimal, 0x hex or 0 octal, signed.
@@ -91,13 +89,22 @@ bool parseThreads(const std::string& text, int& threads) {
   return true;
 }
 
-// Without a font the program still runs; the label strip then stays empty.
-void openLabel(LabelRenderer& label) {
-  std::string error;
-  if (!label.open(&error)) std::fprintf(stderr, "orlesk: no label font: %s\n", error.c_str());
+// How the help counts the modes: in words up to twenty, in digits past it.
+std::string countInWords(int n) {
+  static const char* const kWords[] = {
+      "zero",     "one",     "two",     "three",     "four",     "five",     "six",
+      "seven",    "eight",   "nine",    "ten",       "eleven",   "twelve",   "thirteen",
+      "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty"};
+  return n >= 0 && n < int(std::size(kWords)) ? kWords[n] : std::to_string(n);
 }
 
-// --zoom: "fit", or a zoom factor (the seed starts at half the view height).
+// Without a font the program still runs; the label strip then stays empty.
+void openLabel(LabelRenderer& label) {
+  if (const orlesk::Result r = label.open(); !r)
+    std::fprintf(stderr, "orlesk: no label font: %s\n", r.error.c_str());
+}
+
+// --zoom: "fit", or a zoom factor (the default is half the view height).
 bool parseZoom(const std::string& text, StartOptions& start) {
   if (text == "fit") {
     start.zoomToFit = true;
@@ -119,20 +126,22 @@ int runWindow(StartOptions start, bool screenGiven, std::optional<double> fps) {
   // takes over only signals left at their default.)
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
-  std::string error;
   SdlWindow window;
   start.window = true;
-  if (!screenGiven && !window.primaryDisplaySize(start.screenWidth, start.screenHeight, &error)) {
-    std::fprintf(stderr, "orlesk: cannot measure the screen: %s\n", error.c_str());
-    return 1;
+  if (!screenGiven) {
+    if (const orlesk::Result r = window.primaryDisplaySize(start.screenWidth, start.screenHeight);
+        !r) {
+      std::fprintf(stderr, "orlesk: cannot measure the screen: %s\n", r.error.c_str());
+      return 1;
+    }
   }
   if (start.screenWidth < kMinWidth || start.screenHeight < kMinHeight) {
     std::fprintf(stderr, "orlesk: the screen of %dx%d is smaller than %dx%d\n", start.screenWidth,
                  start.screenHeight, kMinWidth, kMinHeight);
     return 2;
   }
-  if (!window.open(start.screenWidth, start.screenHeight - 100 + 30, &error)) {
-    std::fprintf(stderr, "orlesk: cannot open the window: %s\n", error.c_str());
+  if (const orlesk::Result r = window.open(start.screenWidth, start.screenHeight - 100 + 30); !r) {
+    std::fprintf(stderr, "orlesk: cannot open the window: %s\n", r.error.c_str());
     return 1;
   }
   WindowPlatform platform(window);
@@ -158,18 +167,18 @@ int runWindow(StartOptions start, bool screenGiven, std::optional<double> fps) {
 }
 
 int runHeadless(const StartOptions& start, const std::string& scriptPath) {
-  std::string text, error;
-  if (!readScript(scriptPath, text, error)) {
+  std::string text;
+  if (const orlesk::Result r = readScript(scriptPath, text); !r) {
     std::fprintf(stderr, "orlesk: cannot read the script '%s': %s\n", scriptPath.c_str(),
-                 error.c_str());
+                 r.error.c_str());
     return 2;
   }
-  auto lines = parseScript(text, error);
-  if (!lines) {
-    std::fprintf(stderr, "orlesk: script %s\n", error.c_str());
+  std::vector<ScriptLine> lines;
+  if (const orlesk::Result r = parseScript(text, lines); !r) {
+    std::fprintf(stderr, "orlesk: script %s\n", r.error.c_str());
     return 2;
   }
-  HeadlessPlatform platform(std::move(*lines));
+  HeadlessPlatform platform(std::move(lines));
   platform.takeLeadingDialogs();
   LabelRenderer label;
   openLabel(label);
@@ -201,14 +210,16 @@ int main(int argc, char** argv) {
   cli.add_flag("--csv", csv, "Print the --bench results as a table");
   cli.add_option("--threads", threadsText,
                  "Threads that draw the frames (1 to 256; default: all cores)");
-  cli.add_option("--sheet", sheet, "Write a PNG of all fourteen modes at one angle, headless");
+  cli.add_option(
+      "--sheet", sheet,
+      "Write a PNG of all " + countInWords(orlesk::kModeCount) + " modes at one angle, headless");
   cli.add_option("--fps", fpsText,
                  "Window frames a second (1 to 1000; 0: as fast as it can; default: the "
                  "display's rate)");
   cli.add_option("--zoom", zoomText,
                  "The zoom at start: fit (the whole mesh shows) or a factor (default: half the "
                  "view height)");
-  cli.add_option("MODEL", model, "A 3DS or ASC model file (default: ask)");
+  cli.add_option("MODEL", model, "A " + orlesk::modelFormatNames() + " model file (default: ask)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -324,8 +335,9 @@ int main(int argc, char** argv) {
         int mode = -1;
         std::istringstream one(item);
         char extra = 0;
-        if (!(one >> mode) || (one >> extra) || mode < 0 || mode > 13) {
-          std::fprintf(stderr, "orlesk: --modes takes numbers 0 to 13, not '%s'\n", item.c_str());
+        if (!(one >> mode) || (one >> extra) || mode < 0 || mode >= orlesk::kModeCount) {
+          std::fprintf(stderr, "orlesk: --modes takes numbers 0 to %d, not '%s'\n",
+                       orlesk::kModeCount - 1, item.c_str());
           return 2;
         }
         options.modes.push_back(mode);

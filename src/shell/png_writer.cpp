@@ -36,8 +36,8 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-void setError(std::string* error, const std::string& path, const std::string& what) {
-  if (error) *error = path + ": " + what;
+Result failureAt(const std::string& path, const std::string& what) {
+  return failure(path + ": " + what);
 }
 
 // The file is composed in memory and then written whole, as every output.
@@ -123,11 +123,10 @@ bool decode(png_structp png, png_infop info, std::FILE* file, Decoded& d) {
 
 }  // namespace
 
-bool writePng(const std::string& path, const ClientImage& image, std::string* error) {
+Result writePng(const std::string& path, const ClientImage& image) {
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() < std::size_t(image.width) * std::size_t(image.height)) {
-    setError(error, path, "empty or inconsistent image");
-    return false;
+    return failureAt(path, "empty or inconsistent image");
   }
   PngMessage message;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, onError, onWarning);
@@ -145,26 +144,19 @@ bool writePng(const std::string& path, const ClientImage& image, std::string* er
     std::snprintf(message.text, sizeof message.text, "cannot start the PNG encoder");
   }
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-  if (!ok) {
-    setError(error, path, message.text);
-    return false;
-  }
-  const WriteResult written = writeWholeFile(path, file);
-  if (!written.ok && error) *error = written.error;
-  return written.ok;
+  if (!ok) return failureAt(path, message.text);
+  return writeWholeFile(path, file);
 }
 
-bool readPng(const std::string& path, ClientImage& out, std::string* error) {
+Result readPng(const std::string& path, ClientImage& out) {
   File file(std::fopen(path.c_str(), "rb"));
   if (!file) {
-    setError(error, path, std::strerror(errno));
-    return false;
+    return failureAt(path, std::strerror(errno));
   }
   png_byte signature[8];
   if (std::fread(signature, 1, sizeof signature, file.get()) != sizeof signature ||
       png_sig_cmp(signature, 0, sizeof signature) != 0) {
-    setError(error, path, "not a PNG file");
-    return false;
+    return failureAt(path, "not a PNG file");
   }
   PngMessage message;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, onError, onWarning);
@@ -181,10 +173,7 @@ bool readPng(const std::string& path, ClientImage& out, std::string* error) {
     d.problem = "cannot start the PNG decoder";
   }
   png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
-  if (!ok) {
-    setError(error, path, !d.problem.empty() ? d.problem : std::string(message.text));
-    return false;
-  }
+  if (!ok) return failureAt(path, !d.problem.empty() ? d.problem : std::string(message.text));
   ClientImage image;
   image.width = int(d.width);
   image.height = int(d.height);
@@ -194,7 +183,7 @@ bool readPng(const std::string& path, ClientImage& out, std::string* error) {
     image.pixels[i] = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
   }
   out = std::move(image);
-  return true;
+  return {};
 }
 
 }  // namespace orlesk::shell

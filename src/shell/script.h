@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "scene/result.h"
 #include "shell/message.h"
 
 namespace orlesk::shell {
+
+struct DumpTable;
 
 struct ScriptLine {
   enum class Kind { Message, Frames, Dialog, Screenshot, Dump, State };
@@ -16,15 +19,13 @@ struct ScriptLine {
   Message message{};                  // Message
   long frames = 0;                    // Frames
   std::optional<std::string> answer;  // Dialog: a path, or none for cancel
-  std::string name;                   // Dump: the table
+  std::string name;                   // Dump: the table's name
+  const DumpTable* table = nullptr;   // Dump: the table (dump_tables.h)
   std::string file;                   // Screenshot, Dump, State
 };
 
-// Tables the dump line knows, in the store's own layout.
-bool isDumpName(const std::string& name);
-
-// Parses the whole script; on a bad line returns nullopt and sets `error`
-// to "line N: what is wrong".
-std::optional<std::vector<ScriptLine>> parseScript(const std::string& text, std::string& error);
+// Parses the whole script into `lines`; a bad line fails with "line N: what
+// is wrong".
+Result parseScript(const std::string& text, std::vector<ScriptLine>& lines);
 
 }  // namespace orlesk::shell

@@ -61,9 +61,7 @@ void showBox(SDL_Window* owner, const std::string& text, const DialogWait& waiti
   if (!runErrorBox(kErrorCaption, text, waiting)) showLibraryBox(owner, text);
 }
 
-void setError(std::string* error, const char* what) {
-  if (error) *error = std::string(what) + ": " + SDL_GetError();
-}
+Result sdlFailure(const char* what) { return failure(std::string(what) + ": " + SDL_GetError()); }
 
 constexpr auto kDisplayAnswer = std::chrono::seconds(5);
 constexpr auto kGrace = std::chrono::milliseconds(200);
@@ -138,8 +136,8 @@ SdlWindow::~SdlWindow() {
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool SdlWindow::startVideo(std::string* error) {
-  if (videoStarted_) return true;
+Result SdlWindow::startVideo() {
+  if (videoStarted_) return {};
   // Only the configured display servers are tried, so that a refused
   // connection is not mistaken for a machine without a display (the window
   // library would fall back to an invisible driver). SDL_VIDEODRIVER set by
@@ -148,52 +146,42 @@ bool SdlWindow::startVideo(std::string* error) {
   if (!environment("DISPLAY").empty()) drivers = "x11";
   if (!environment("WAYLAND_DISPLAY").empty()) drivers += drivers.empty() ? "wayland" : ",wayland";
   const bool userDriver = !environment("SDL_VIDEODRIVER").empty();
-  if (drivers.empty() && !userDriver) {
-    if (error)
-      *error = "no display configured: neither DISPLAY nor WAYLAND_DISPLAY is set (try --headless)";
-    return false;
-  }
+  if (drivers.empty() && !userDriver)
+    return failure(
+        "no display configured: neither DISPLAY nor WAYLAND_DISPLAY is set (try --headless)");
   if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   for (std::size_t attempt = 0;; ++attempt) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) break;
     if (attempt == std::size(kRetryDelaysMs)) {
-      if (error) {
-        std::string where;
-        if (!environment("DISPLAY").empty())
-          where = "DISPLAY=" + std::string(environment("DISPLAY"));
-        if (!environment("WAYLAND_DISPLAY").empty())
-          where += (where.empty() ? "WAYLAND_DISPLAY=" : ", WAYLAND_DISPLAY=") +
-                   std::string(environment("WAYLAND_DISPLAY"));
-        if (where.empty()) where = "SDL_VIDEODRIVER=" + std::string(environment("SDL_VIDEODRIVER"));
-        *error = "the display (" + where + ") refused the connection, " +
-                 std::to_string(attempt + 1) + " attempts in about a second: " + SDL_GetError();
-      }
-      return false;
+      std::string where;
+      if (!environment("DISPLAY").empty()) where = "DISPLAY=" + std::string(environment("DISPLAY"));
+      if (!environment("WAYLAND_DISPLAY").empty())
+        where += (where.empty() ? "WAYLAND_DISPLAY=" : ", WAYLAND_DISPLAY=") +
+                 std::string(environment("WAYLAND_DISPLAY"));
+      if (where.empty()) where = "SDL_VIDEODRIVER=" + std::string(environment("SDL_VIDEODRIVER"));
+      return failure("the display (" + where + ") refused the connection, " +
+                     std::to_string(attempt + 1) +
+                     " attempts in about a second: " + SDL_GetError());
     }
     SDL_Delay(Uint32(kRetryDelaysMs[attempt]));
   }
   videoStarted_ = true;
-  return true;
+  return {};
 }
 
-bool SdlWindow::primaryDisplaySize(int& width, int& height, std::string* error) {
+Result SdlWindow::primaryDisplaySize(int& width, int& height) {
   DisplayWatch watch;
-  if (!startVideo(error)) return false;
+  if (Result started = startVideo(); !started) return started;
   SDL_Rect bounds{};
-  if (SDL_GetDisplayBounds(0, &bounds) != 0) {
-    setError(error, "cannot read the size of the primary display");
-    return false;
-  }
+  if (SDL_GetDisplayBounds(0, &bounds) != 0)
+    return sdlFailure("cannot read the size of the primary display");
   width = bounds.w;
   height = bounds.h;
-  return true;
+  return {};
 }
 
-bool SdlWindow::open(int clientWidth, int clientHeight, std::string* error) {
-  if (window_) {
-    if (error) *error = "the window is already open";
-    return false;
-  }
+Result SdlWindow::open(int clientWidth, int clientHeight) {
+  if (window_) return failure("the window is already open");
   // The library's own pointer capture stays off; the display server still
   // sends a drag's moves and its release outside the window to it, so a drag
   // follows the pointer and ends where the button is let go. The surface is
@@ -201,23 +189,18 @@ bool SdlWindow::open(int clientWidth, int clientHeight, std::string* error) {
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   DisplayWatch watch;
-  if (!startVideo(error)) return false;
+  if (Result started = startVideo(); !started) return started;
   // A window nobody can see would turn forever with no way to press Esc.
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
-    if (error) *error = "there is no display to show the window on (try --headless)";
-    return false;
-  }
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+    return failure("there is no display to show the window on (try --headless)");
   window_ = SDL_CreateWindow("Orlesk SSE2", 0, 0, clientWidth, clientHeight, SDL_WINDOW_SHOWN);
-  if (!window_) {
-    setError(error, "cannot create the window");
-    return false;
-  }
+  if (!window_) return sdlFailure("cannot create the window");
   if (!SDL_GetWindowSurface(window_)) {
-    setError(error, "cannot get the window surface");
+    Result failed = sdlFailure("cannot get the window surface");
     SDL_DestroyWindow(window_);
     window_ = nullptr;
-    return false;
+    return failed;
   }
   // Key presses are taken as key codes only; no character messages.
   SDL_StopTextInput();
@@ -225,7 +208,7 @@ bool SdlWindow::open(int clientWidth, int clientHeight, std::string* error) {
   SDL_EventState(SDL_TEXTEDITING, SDL_DISABLE);
   // Files dropped on the window open as the model.
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
-  return true;
+  return {};
 }
 
 namespace {

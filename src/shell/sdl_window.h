@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "scene/result.h"
 #include "shell/client_image.h"
 #include "shell/message.h"
 
@@ -20,11 +21,11 @@ class SdlWindow {
 
   // Pixel size of display 0. Connects to the display, and open() then uses
   // the same connection.
-  bool primaryDisplaySize(int& width, int& height, std::string* error);
+  Result primaryDisplaySize(int& width, int& height);
 
   // Title "Orlesk SSE2", client area exactly clientWidth x clientHeight at
   // the screen's top-left corner, fixed size, shown. Only one open per object.
-  bool open(int clientWidth, int clientHeight, std::string* error);
+  Result open(int clientWidth, int clientHeight);
 
   // Takes at most one pending event; false when none is pending.
   bool pollMessage(Message& out);
@@ -53,7 +54,7 @@ class SdlWindow {
   bool serviceWhileModal();
 
  private:
-  bool startVideo(std::string* error);
+  Result startVideo();
 
   SDL_Window* window_ = nullptr;
   bool videoStarted_ = false;

@@ -100,8 +100,8 @@ void caption(ClientImage& sheet, LabelRenderer& label, const SheetLayout& l, int
 int runSheet(const SheetOptions& options) {
   HeadlessPlatform platform({});
   LabelRenderer label;
-  std::string error;
-  if (!label.open(&error)) std::fprintf(stderr, "orlesk: no caption font: %s\n", error.c_str());
+  if (const Result r = label.open(); !r)
+    std::fprintf(stderr, "orlesk: no caption font: %s\n", r.error.c_str());
   App app(platform, label);
   if (auto code = app.startUp(options.start)) return *code;
   Scene& s = app.scene();
@@ -138,7 +138,8 @@ int runSheet(const SheetOptions& options) {
     const uint32_t* map;
     const char* name;
   } maps[] = {{s.LightMap.data(), "Light map"}, {s.EnvMap.data(), "Environment map"}};
-  for (int i = 0; i < 2; ++i) {
+  static_assert(sizeof(maps) / sizeof(maps[0]) == SheetLayout::kMapTiles);
+  for (int i = 0; i < SheetLayout::kMapTiles; ++i) {
     const int tile = kModeCount + i;
     boxScale(maps[i].map, kMapSize, kMapSize, kMapSize, l.mapFactor(), sheet,
              l.tileX(tile) + (l.tileWidth - mapSide) / 2,
@@ -146,8 +147,8 @@ int runSheet(const SheetOptions& options) {
     caption(sheet, label, l, tile, maps[i].name, "512 x 512");
   }
 
-  if (!writePng(options.file, sheet, &error)) {
-    std::fprintf(stderr, "orlesk: cannot write '%s': %s\n", options.file.c_str(), error.c_str());
+  if (const Result r = writePng(options.file, sheet); !r) {
+    std::fprintf(stderr, "orlesk: cannot write '%s': %s\n", options.file.c_str(), r.error.c_str());
     return 1;
   }
   std::error_code pathError;

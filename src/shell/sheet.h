@@ -1,4 +1,4 @@
-// orlesk --sheet: one picture of all fourteen modes at one angle, with the
+// orlesk --sheet: one picture of every drawing mode at one angle, with the
 // light and environment maps, for comparing the modes at a glance.
 #pragma once
 
@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "scene/render.h"
 #include "shell/app.h"
 #include "shell/client_image.h"
 
@@ -24,13 +25,16 @@ inline constexpr int kSheetFrames = 25;  // frames timed per mode
 // Zoomed out as three F4 presses do, so that a fitted model shows whole.
 inline constexpr int kSheetZoomOuts = 3;
 
-// 4 x 4 cells: tiles 0 to 13 hold modes 0 to 13, tile 14 the light map and
-// tile 15 the environment map. Each tile pixel is the box average of a
-// factor x factor block of the source: every channel (sum + n / 2) / n over
-// the n = factor^2 pixels, columns and rows that do not fill a block dropped
-// (for the point and line modes, the block's brightest pixel instead).
+// Four tiles a row: one per mode in mode order, then the light map and the
+// environment map, as many rows as they fill. Each tile pixel is the box
+// average of a factor x factor block of the source: every channel
+// (sum + n / 2) / n over the n = factor^2 pixels, columns and rows that do
+// not fill a block dropped (for the point and line modes, the block's
+// brightest pixel instead).
 struct SheetLayout {
-  static constexpr int kColumns = 4, kRows = 4;
+  static constexpr int kMapTiles = 2;
+  static constexpr int kTiles = kModeCount + kMapTiles;
+  static constexpr int kColumns = 4, kRows = (kTiles + kColumns - 1) / kColumns;
   static constexpr int kGap = 8;
   static constexpr int kCaptionHeight = 40;  // two lines of the label font
   static constexpr int kWidestTile = 256;

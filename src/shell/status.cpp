@@ -6,7 +6,7 @@
 namespace orlesk::shell {
 namespace {
 
-constexpr std::string_view kSourceNames[] = {
+constexpr std::string_view kSourceNames[kMeshSourceCount] = {
     "model file", "built-in object", "tetrahedron", "revolved", "tube", "tube and revolved"};
 constexpr std::string_view kTexCoordNames[] = {"x-y planar mapping", "y-z planar mapping",
                                                "z-y planar mapping", "spherical mapping"};
@@ -33,7 +33,7 @@ void appendCount(std::string& out, unsigned n, const char* one, const char* many
 
 }  // namespace
 
-std::string_view meshSourceName(int meshSource) { return pick(kSourceNames, meshSource); }
+std::string_view meshSourceName(MeshSource source) { return pick(kSourceNames, int(source)); }
 std::string_view texCoordKindName(int kind) { return pick(kTexCoordNames, kind); }
 std::string_view bumpKindName(int kind) { return pick(kBumpNames, kind); }
 std::string_view textureKindName(int kind) { return pick(kTextureNames, kind); }
@@ -52,7 +52,7 @@ void writeStatusText(std::string& out, const Scene& s, const StatusNames& names,
     out += buffer;
     out += separator;
   }
-  if (s.MeshSource == 0 && !names.modelFile.empty())
+  if (s.MeshSource == MeshSource::File && !names.modelFile.empty())
     out += names.modelFile;
   else
     out += meshSourceName(s.MeshSource);
@@ -147,8 +147,9 @@ void StatusLine::draw(ClientImage& image, LabelRenderer& label, const Scene& sce
   int left = labelRight + kGap;
   int right = image.width - kMargin;
   int top = kTop;
-  if (scene.MeshSource >= 3 && int(scene.viewHeight) - 370 < kTop + label.lineHeight()) {
-    right = std::min(right, int(scene.screenWidth) - kPanelSize);
+  const PanelOrigin panel = panelOrigin(scene);
+  if (isProfileSource(scene.MeshSource) && panel.y < kTop + label.lineHeight()) {
+    right = std::min(right, panel.x);
     // The window gives it a row of its own below the mode label, left of
     // the panel, rather than the little room beside the label.
     if (now) {

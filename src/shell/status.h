@@ -20,7 +20,7 @@ struct StatusNames {
   std::string rawTexture;  // while a loaded RAW texture is shown; else empty
 };
 
-std::string_view meshSourceName(int meshSource);      // 1 to 5; 0 is the file
+std::string_view meshSourceName(MeshSource source);   // the file's when no name is known
 std::string_view texCoordKindName(int texCoordKind);  // "x-y planar mapping", ...
 std::string_view bumpKindName(int bumpKind);
 std::string_view textureKindName(int textureKind);

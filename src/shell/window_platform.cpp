@@ -29,10 +29,11 @@ Take WindowPlatform::waitMessage(Message& out, double timeoutSeconds) {
 
 std::optional<std::string> WindowPlatform::openFile(const FileDialog& dialog,
                                                     const std::string& startPath) {
-  std::string error;
-  auto chosen =
-      runOpenFileDialog(dialog, startPath, &error, [this] { return window_.serviceWhileModal(); });
-  if (!chosen && !error.empty()) std::fprintf(stderr, "orlesk: %s\n", error.c_str());
+  std::optional<std::string> chosen;
+  if (const Result r = runOpenFileDialog(dialog, startPath, chosen,
+                                         [this] { return window_.serviceWhileModal(); });
+      !r)
+    std::fprintf(stderr, "orlesk: %s\n", r.error.c_str());
   return chosen;
 }
 
