@@ -56,7 +56,7 @@ const std::vector<uint8_t>& bumpHeights() {
 }
 
 template <class Draw>
-void run(benchmark::State& state, Draw draw, uint32_t depthClear = uint32_t(kClearedFixedDepth)) {
+void run(benchmark::State& state, Draw draw, uint32_t depthClear = kFixedDepthClear) {
   std::vector<uint32_t> frame(std::size_t(kWidth) * kHeight), depth(frame.size());
   std::vector<uint32_t> map(512 * 512);
   for (std::size_t i = 0; i < map.size(); ++i) map[i] = uint32_t(i * 2654435761u);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "raster/fillers.h"
-#include "raster/reference_fillers.h"
 #include "raster_support.h"
 
 namespace orlesk::raster {
@@ -195,11 +194,11 @@ TEST(DepthLines, FastPathEqualsTheReference) {
     const ColourCorner c0 = colour(channel(), channel(), channel(), in(-32768, 32767));
     const ColourCorner c1 = colour(channel(), channel(), channel(), in(-32768, 32767));
     drawGouraudLine(p0, c0, p1, c1, fastG.target());
-    reference::drawGouraudLine(p0, c0, p1, c1, refG.target());
+    drawGouraudLine<Path::Reference>(p0, c0, p1, c1, refG.target());
     const CoordPair t0 = makeCoordPair(uint16_t(in(0, 65535)), uint16_t(in(0, 65535)));
     const CoordPair t1 = makeCoordPair(uint16_t(in(0, 65535)), uint16_t(in(0, 65535)));
     drawTexturedLine(p0, t0, c0.z, p1, t1, c1.z, kIndexMap.data(), fastT.target());
-    reference::drawTexturedLine(p0, t0, c0.z, p1, t1, c1.z, kIndexMap.data(), refT.target());
+    drawTexturedLine<Path::Reference>(p0, t0, c0.z, p1, t1, c1.z, kIndexMap.data(), refT.target());
   }
   EXPECT_EQ(fastG.frame, refG.frame);
   EXPECT_EQ(fastG.depth, refG.depth);

@@ -91,7 +91,7 @@ TEST(DoubleTexturedTriangle, TheTextureTimesTheEnvironmentInAllFourBytes) {
 
 TEST(DoubleTexturedTriangle, AGroupWhereOnlyTheSecondPixelPassesChangesOnlyIt) {
   TestTarget t;
-  for (int x = 0; x < 16; ++x) t.depth[x] = x == 1 ? uint32_t(kClearedFixedDepth) : 0;
+  for (int x = 0; x < 16; ++x) t.depth[x] = x == 1 ? kFixedDepthClear : 0;
   const std::vector<uint32_t> before = t.frame;
   const CoordPair c = makeCoordPair(5, 5);
   fillDoubleTexturedTriangle(pt(0, 0), pt(8, 0), pt(0, 1), c, c, c, c, c, c, 10, 10, 10,

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <vector>
 
-#include "raster/reference_fillers.h"
 #include "raster_support.h"
 
 namespace orlesk::raster::filler_tests {
@@ -32,6 +32,40 @@ class RandomFaces {
     if (kind == 2) return pt(far(), far());
     return pt(in(-20, 36), in(-14, 26));
   }
+  // Faces that work the edge set-up: slivers with edges of zero to two
+  // rows and rows one or two pixels wide, edges thousands of rows long
+  // (past the tabled reciprocals), corners far left of the view, so that
+  // rows are clipped by thousands of pixels, and faces across the 16-bit
+  // range.
+  std::array<ScreenPoint, 3> edgeFace() {
+    const ScreenPoint near = pt(in(-3, 19), in(-3, 15));
+    const auto inView = [&] { return pt(in(-3, 19), in(-3, 15)); };
+    switch (in(0, 3)) {
+      case 0:
+        return {near, pt(pointX(near) + in(-2, 2), pointY(near) + in(0, 2)), inView()};
+      case 1:
+        return {pt(in(-40, 60), in(-30000, -1024)), inView(), pt(in(-40, 60), in(12, 3000))};
+      case 2:
+        return {pt(in(-30000, -1), in(-3, 15)), inView(), pt(in(-5000, 19), in(-3, 15))};
+      default:
+        return {pt(in(-32768, 32767), in(-32768, 32767)), inView(),
+                pt(in(-32768, 32767), in(-32768, 32767))};
+    }
+  }
+  // Now and then at the ends of the 16-bit range, where the differences
+  // wrap.
+  int16_t wideZ() { return in(0, 9) == 0 ? int16_t(in(-32768, 32767)) : z(); }
+  uint16_t wideChannel() {
+    const int kind = in(0, 19);
+    if (kind == 0) return uint16_t(in(0, 0xFFFF));
+    if (kind < 4) return kind == 1 ? 0 : 255;
+    return channel();
+  }
+  uint16_t edgeCoordinate() {
+    const int kind = in(0, 9);
+    return uint16_t(kind == 0 ? 0 : kind == 1 ? 511 : in(0, 511));
+  }
+
   int16_t z() { return int16_t(in(-40, 40)); }
   uint16_t channel() { return uint16_t(in(0, 255)); }
   uint16_t coordinate() { return uint16_t(in(0, 40) == 0 ? in(0, 0xFFFF) : in(0, 511)); }
@@ -44,7 +78,8 @@ class RandomFaces {
 };
 
 template <class Draw>
-void expectSameAsReference(Draw draw, uint32_t depthClear = uint32_t(kClearedFixedDepth)) {
+void expectSameAsReference(Draw draw, uint32_t depthClear = kFixedDepthClear,
+                           int minimumCoverage = 90) {
   const int sizes[][3] = {{16, 12, 4}, {13, 9, 3}};
   for (const auto& s : sizes) {
     SCOPED_TRACE(::testing::Message() << s[0] << " x " << s[1]);
@@ -64,7 +99,7 @@ void expectSameAsReference(Draw draw, uint32_t depthClear = uint32_t(kClearedFix
     }
     int drawn = 0;
     for (uint32_t p : fast.frame) drawn += p != kBackground;
-    EXPECT_GT(drawn, s[0] * s[1] * 9 / 10);
+    EXPECT_GT(drawn, s[0] * s[1] * minimumCoverage / 100);
   }
 }
 
@@ -73,7 +108,8 @@ TEST(FillersAgainstReference, Flat) {
     const ScreenPoint p0 = r.point(), p1 = r.point(), p2 = r.point();
     const int16_t z0 = r.z(), z1 = r.z(), z2 = r.z();
     const uint32_t colour = uint32_t(r.in(0, 0xFFFFFF));
-    (slow ? reference::fillFlatTriangle : fillFlatTriangle)(p0, p1, p2, z0, z1, z2, colour, t);
+    (slow ? fillFlatTriangle<Path::Reference> : fillFlatTriangle<Path::Fast>)(p0, p1, p2, z0, z1,
+                                                                              z2, colour, t);
   });
 }
 
@@ -82,7 +118,8 @@ TEST(FillersAgainstReference, Gouraud) {
     const ScreenPoint p0 = r.point(), p1 = r.point(), p2 = r.point();
     ColourCorner c[3];
     for (ColourCorner& k : c) k = {r.channel(), r.channel(), r.channel(), r.z()};
-    (slow ? reference::fillGouraudTriangle : fillGouraudTriangle)(p0, p1, p2, c[0], c[1], c[2], t);
+    (slow ? fillGouraudTriangle<Path::Reference>
+          : fillGouraudTriangle<Path::Fast>)(p0, p1, p2, c[0], c[1], c[2], t);
   });
 }
 
@@ -105,8 +142,9 @@ TEST(FillersAgainstReference, Bump) {
     const CoordPair t0 = r.pair(), t1 = r.pair(), t2 = r.pair();
     const CoordPair e0 = r.pair(), e1 = r.pair(), e2 = r.pair();
     const int16_t z0 = r.z(), z1 = r.z(), z2 = r.z();
-    (slow ? reference::fillBumpTriangle : fillBumpTriangle)(p0, p1, p2, t0, t1, t2, e0, e1, e2, z0,
-                                                            z1, z2, m.env.data(), m.bump.data(), t);
+    (slow ? fillBumpTriangle<Path::Reference>
+          : fillBumpTriangle<Path::Fast>)(p0, p1, p2, t0, t1, t2, e0, e1, e2, z0, z1, z2,
+                                          m.env.data(), m.bump.data(), t);
   });
 }
 
@@ -117,8 +155,9 @@ TEST(FillersAgainstReference, GouraudTextured) {
     ColourCorner c[3];
     for (ColourCorner& k : c) k = {r.channel(), r.channel(), r.channel(), r.z()};
     const CoordPair t0 = r.pair(), t1 = r.pair(), t2 = r.pair();
-    (slow ? reference::fillGouraudTexturedTriangle : fillGouraudTexturedTriangle)(
-        p0, p1, p2, c[0], c[1], c[2], t0, t1, t2, m.texture.data(), t);
+    (slow ? fillGouraudTexturedTriangle<Path::Reference>
+          : fillGouraudTexturedTriangle<Path::Fast>)(p0, p1, p2, c[0], c[1], c[2], t0, t1, t2,
+                                                     m.texture.data(), t);
   });
 }
 
@@ -129,8 +168,9 @@ TEST(FillersAgainstReference, DoubleTextured) {
     const CoordPair t0 = r.pair(), t1 = r.pair(), t2 = r.pair();
     const CoordPair e0 = r.pair(), e1 = r.pair(), e2 = r.pair();
     const int16_t z0 = r.z(), z1 = r.z(), z2 = r.z();
-    (slow ? reference::fillDoubleTexturedTriangle : fillDoubleTexturedTriangle)(
-        p0, p1, p2, t0, t1, t2, e0, e1, e2, z0, z1, z2, m.env.data(), m.texture.data(), t);
+    (slow ? fillDoubleTexturedTriangle<Path::Reference>
+          : fillDoubleTexturedTriangle<Path::Fast>)(p0, p1, p2, t0, t1, t2, e0, e1, e2, z0, z1, z2,
+                                                    m.env.data(), m.texture.data(), t);
   });
 }
 
@@ -142,9 +182,10 @@ TEST(FillersAgainstReference, BumpTextured) {
     const CoordPair e0 = r.pair(), e1 = r.pair(), e2 = r.pair();
     const int16_t z0 = r.z(), z1 = r.z(), z2 = r.z();
     const CoordPair c0 = r.pair(), c1 = r.pair(), c2 = r.pair();
-    (slow ? reference::fillBumpTexturedTriangle : fillBumpTexturedTriangle)(
-        p0, p1, p2, b0, b1, b2, e0, e1, e2, z0, z1, z2, m.texture.data(), c0, c1, c2, m.env.data(),
-        m.bump.data(), t);
+    (slow ? fillBumpTexturedTriangle<Path::Reference>
+          : fillBumpTexturedTriangle<Path::Fast>)(p0, p1, p2, b0, b1, b2, e0, e1, e2, z0, z1, z2,
+                                                  m.texture.data(), c0, c1, c2, m.env.data(),
+                                                  m.bump.data(), t);
   });
 }
 
@@ -154,8 +195,8 @@ TEST(FillersAgainstReference, FlatFloatDepth) {
         const ScreenPoint p0 = r.point(), p1 = r.point(), p2 = r.point();
         const float z0 = r.floatZ(), z1 = r.floatZ(), z2 = r.floatZ();
         const uint32_t colour = uint32_t(r.in(0, 0xFFFFFF));
-        (slow ? reference::fillFlatTriangleFloatDepth : fillFlatTriangleFloatDepth)(
-            p0, p1, p2, z0, z1, z2, colour, t);
+        (slow ? fillFlatTriangleFloatDepth<Path::Reference>
+              : fillFlatTriangleFloatDepth<Path::Fast>)(p0, p1, p2, z0, z1, z2, colour, t);
       },
       kFloatDepthCleared);
 }
@@ -169,9 +210,42 @@ TEST(FillersAgainstReference, Textured) {
     CoordPair c[3];
     for (CoordPair& k : c) k = makeCoordPair(r.coordinate(), r.coordinate());
     const int16_t z0 = r.z(), z1 = r.z(), z2 = r.z();
-    (slow ? reference::fillTexturedTriangle : fillTexturedTriangle)(p0, p1, p2, c[0], c[1], c[2],
-                                                                    z0, z1, z2, map.data(), t);
+    (slow ? fillTexturedTriangle<Path::Reference>
+          : fillTexturedTriangle<Path::Fast>)(p0, p1, p2, c[0], c[1], c[2], z0, z1, z2, map.data(),
+                                              t);
   });
+}
+
+// The fast path carries the Gouraud, environment and texture values in one
+// register, edges included; the reference carries them as scalars. Both
+// modes' coordinates go through the textured filler: texture pairs anywhere
+// in the map, environment pairs 0 to 510.
+TEST(FillersAgainstReference, OneRegisterFillersOnEdgeSetUpFaces) {
+  expectSameAsReference([](RandomFaces& r, const Target& t, bool slow) {
+    const auto p = r.edgeFace();
+    ColourCorner c[3];
+    for (ColourCorner& k : c) k = {r.wideChannel(), r.wideChannel(), r.wideChannel(), r.wideZ()};
+    (slow ? fillGouraudTriangle<Path::Reference>
+          : fillGouraudTriangle<Path::Fast>)(p[0], p[1], p[2], c[0], c[1], c[2], t);
+  });
+  std::vector<uint32_t> map(512 * 512);
+  std::mt19937 rng(5);
+  for (uint32_t& texel : map) texel = rng();
+  for (const int highest : {511, 510}) {
+    SCOPED_TRACE(highest == 511 ? "texture" : "environment");
+    expectSameAsReference([&](RandomFaces& r, const Target& t, bool slow) {
+      const auto p = r.edgeFace();
+      CoordPair k[3];
+      for (CoordPair& pair : k) {
+        pair = makeCoordPair(uint16_t(std::min<int>(r.edgeCoordinate(), highest)),
+                             uint16_t(std::min<int>(r.edgeCoordinate(), highest)));
+      }
+      const int16_t z0 = r.wideZ(), z1 = r.wideZ(), z2 = r.wideZ();
+      (slow ? fillTexturedTriangle<Path::Reference>
+            : fillTexturedTriangle<Path::Fast>)(p[0], p[1], p[2], k[0], k[1], k[2], z0, z1, z2,
+                                                map.data(), t);
+    });
+  }
 }
 
 }  // namespace

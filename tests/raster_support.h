@@ -27,7 +27,7 @@ struct TestTarget {
         viewHeight(h),
         rows(h + spare),
         frame(std::size_t(w) * rows, kBackground),
-        depth(std::size_t(w) * rows, uint32_t(kClearedFixedDepth)) {}
+        depth(std::size_t(w) * rows, kFixedDepthClear) {}
 
   Target target() { return {frame.data(), depth.data(), width, viewHeight}; }
   uint32_t pixel(int x, int y) const { return frame[std::size_t(y) * width + x]; }
@@ -46,7 +46,7 @@ struct TestTarget {
 
   bool spareRowsUntouched() const {
     for (std::size_t i = std::size_t(width) * viewHeight; i < frame.size(); ++i) {
-      if (frame[i] != kBackground || depth[i] != uint32_t(kClearedFixedDepth)) return false;
+      if (frame[i] != kBackground || depth[i] != kFixedDepthClear) return false;
     }
     return true;
   }
@@ -70,7 +70,7 @@ inline int expectUniform(const TestTarget& t, uint32_t colour, int32_t depth) {
   int drawn = 0;
   for (int y = 0; y < t.viewHeight; ++y) {
     for (int x = 0; x < t.width; ++x) {
-      if (t.depthAt(x, y) == kClearedFixedDepth) continue;
+      if (t.depthAt(x, y) == int32_t(kFixedDepthClear)) continue;
       ++drawn;
       EXPECT_EQ(t.pixel(x, y), colour) << x << "," << y;
       EXPECT_EQ(t.depthAt(x, y), depth) << x << "," << y;

@@ -1,8 +1,7 @@
 // A line whose blue, green, red and depth run linearly from end to end.
-#include <algorithm>
 
 #include "raster/line_walker.h"
-#include "raster/reference_fillers.h"
+#include "raster/pixel_rules.h"
 
 namespace orlesk::raster {
 namespace {
@@ -11,11 +10,8 @@ namespace {
 // that range; packing saturates all the same, in both paths, so that no
 // input can carry into a neighbouring byte.
 struct GouraudLine {
-  static uint32_t byteOf(int32_t channel) {
-    return uint32_t(std::clamp(integerPart(channel), 0, 255));
-  }
   uint32_t shade(const LineValues& v) const {
-    return byteOf(v[0]) | byteOf(v[1]) << 8 | byteOf(v[2]) << 16;
+    return channelByte(v[0]) | channelByte(v[1]) << 8 | channelByte(v[2]) << 16;
   }
   // The depth lane packs into the fourth byte, which the mask clears.
   uint32_t shadeLanes(__m128i lanes) const {
@@ -28,21 +24,15 @@ LineEnd gouraudEnd(ScreenPoint p, ColourCorner c) {
   return {pointX(p), pointY(p), {c.b, c.g, c.r, c.z}};
 }
 
-template <LinePath P>
-void draw(ScreenPoint p0, ColourCorner c0, ScreenPoint p1, ColourCorner c1, const Target& target) {
+}  // namespace
+
+template <Path P>
+void drawGouraudLine(ScreenPoint p0, ColourCorner c0, ScreenPoint p1, ColourCorner c1,
+                     const Target& target) {
   walkLine<P>(GouraudLine{}, gouraudEnd(p0, c0), gouraudEnd(p1, c1), target);
 }
 
-}  // namespace
-
-void drawGouraudLine(ScreenPoint p0, ColourCorner c0, ScreenPoint p1, ColourCorner c1,
-                     const Target& target) {
-  draw<LinePath::Fast>(p0, c0, p1, c1, target);
-}
-
-void reference::drawGouraudLine(ScreenPoint p0, ColourCorner c0, ScreenPoint p1, ColourCorner c1,
-                                const Target& target) {
-  draw<LinePath::Reference>(p0, c0, p1, c1, target);
-}
+template decltype(drawGouraudLine<Path::Fast>) drawGouraudLine<Path::Fast>;
+template decltype(drawGouraudLine<Path::Reference>) drawGouraudLine<Path::Reference>;
 
 }  // namespace orlesk::raster

@@ -1,8 +1,7 @@
 // The bump-tilted environment texel times a texture texel; the bump map and
 // the texture each have their own pair of coordinates.
 #include "raster/pixel_rules.h"
-#include "raster/reference_fillers.h"
-#include "raster/triangle_walker.h"
+#include "raster/row_span.h"
 
 namespace orlesk::raster {
 namespace {
@@ -33,35 +32,22 @@ Corner<BumpTexturedSpan> bumpTexturedCorner(ScreenPoint p, CoordPair b, CoordPai
                                       int32_t(e >> 16), int32_t(c & 0xFFFF), int32_t(c >> 16)});
 }
 
-template <SpanPath P>
-void fill(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, CoordPair b0, CoordPair b1, CoordPair b2,
-          CoordPair e0, CoordPair e1, CoordPair e2, int16_t z0, int16_t z1, int16_t z2, Map texture,
-          CoordPair c0, CoordPair c1, CoordPair c2, Map env, HeightMap bump, const Target& target) {
+}  // namespace
+
+template <Path P>
+void fillBumpTexturedTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, CoordPair b0,
+                              CoordPair b1, CoordPair b2, CoordPair e0, CoordPair e1, CoordPair e2,
+                              int16_t z0, int16_t z1, int16_t z2, Map texture, CoordPair c0,
+                              CoordPair c1, CoordPair c2, Map env, HeightMap bump,
+                              const Target& target) {
   fillTriangle<P>(BumpTexturedSpan{{}, texture, env, bump},
                   {bumpTexturedCorner(p0, b0, e0, z0, c0), bumpTexturedCorner(p1, b1, e1, z1, c1),
                    bumpTexturedCorner(p2, b2, e2, z2, c2)},
                   target);
 }
 
-}  // namespace
-
-void fillBumpTexturedTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, CoordPair b0,
-                              CoordPair b1, CoordPair b2, CoordPair e0, CoordPair e1, CoordPair e2,
-                              int16_t z0, int16_t z1, int16_t z2, Map texture, CoordPair c0,
-                              CoordPair c1, CoordPair c2, Map env, HeightMap bump,
-                              const Target& target) {
-  fill<SpanPath::Fast>(p0, p1, p2, b0, b1, b2, e0, e1, e2, z0, z1, z2, texture, c0, c1, c2, env,
-                       bump, target);
-}
-
-void reference::fillBumpTexturedTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2,
-                                         CoordPair b0, CoordPair b1, CoordPair b2, CoordPair e0,
-                                         CoordPair e1, CoordPair e2, int16_t z0, int16_t z1,
-                                         int16_t z2, Map texture, CoordPair c0, CoordPair c1,
-                                         CoordPair c2, Map env, HeightMap bump,
-                                         const Target& target) {
-  fill<SpanPath::Reference>(p0, p1, p2, b0, b1, b2, e0, e1, e2, z0, z1, z2, texture, c0, c1, c2,
-                            env, bump, target);
-}
+template decltype(fillBumpTexturedTriangle<Path::Fast>) fillBumpTexturedTriangle<Path::Fast>;
+template decltype(fillBumpTexturedTriangle<Path::Reference>)
+    fillBumpTexturedTriangle<Path::Reference>;
 
 }  // namespace orlesk::raster

@@ -1,8 +1,7 @@
 // Environment texels chosen by the interpolated normal and tilted pixel by
 // pixel by the local slopes of the bump map.
 #include "raster/pixel_rules.h"
-#include "raster/reference_fillers.h"
-#include "raster/triangle_walker.h"
+#include "raster/row_span.h"
 
 namespace orlesk::raster {
 namespace {
@@ -30,28 +29,18 @@ Corner<BumpSpan> bumpCorner(ScreenPoint p, CoordPair t, CoordPair e, int16_t z) 
       p, {z, int32_t(t & 0xFFFF), int32_t(t >> 16), int32_t(e & 0xFFFF), int32_t(e >> 16)});
 }
 
-template <SpanPath P>
-void fill(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, CoordPair t0, CoordPair t1, CoordPair t2,
-          CoordPair e0, CoordPair e1, CoordPair e2, int16_t z0, int16_t z1, int16_t z2, Map env,
-          HeightMap bump, const Target& target) {
+}  // namespace
+
+template <Path P>
+void fillBumpTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, CoordPair t0, CoordPair t1,
+                      CoordPair t2, CoordPair e0, CoordPair e1, CoordPair e2, int16_t z0,
+                      int16_t z1, int16_t z2, Map env, HeightMap bump, const Target& target) {
   fillTriangle<P>(
       BumpSpan{{}, env, bump},
       {bumpCorner(p0, t0, e0, z0), bumpCorner(p1, t1, e1, z1), bumpCorner(p2, t2, e2, z2)}, target);
 }
 
-}  // namespace
-
-void fillBumpTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, CoordPair t0, CoordPair t1,
-                      CoordPair t2, CoordPair e0, CoordPair e1, CoordPair e2, int16_t z0,
-                      int16_t z1, int16_t z2, Map env, HeightMap bump, const Target& target) {
-  fill<SpanPath::Fast>(p0, p1, p2, t0, t1, t2, e0, e1, e2, z0, z1, z2, env, bump, target);
-}
-
-void reference::fillBumpTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, CoordPair t0,
-                                 CoordPair t1, CoordPair t2, CoordPair e0, CoordPair e1,
-                                 CoordPair e2, int16_t z0, int16_t z1, int16_t z2, Map env,
-                                 HeightMap bump, const Target& target) {
-  fill<SpanPath::Reference>(p0, p1, p2, t0, t1, t2, e0, e1, e2, z0, z1, z2, env, bump, target);
-}
+template decltype(fillBumpTriangle<Path::Fast>) fillBumpTriangle<Path::Fast>;
+template decltype(fillBumpTriangle<Path::Reference>) fillBumpTriangle<Path::Reference>;
 
 }  // namespace orlesk::raster

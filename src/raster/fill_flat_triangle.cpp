@@ -1,6 +1,5 @@
 // One colour for the whole triangle; only z is carried.
-#include "raster/reference_fillers.h"
-#include "raster/triangle_walker.h"
+#include "raster/row_span.h"
 
 namespace orlesk::raster {
 namespace {
@@ -13,24 +12,17 @@ struct FlatSpan : FixedPointFiller {
   __m128i shade4(const auto&) const { return _mm_set1_epi32(int32_t(colour)); }
 };
 
-template <SpanPath P>
-void fill(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0, int16_t z1, int16_t z2,
-          uint32_t colour, const Target& target) {
+}  // namespace
+
+template <Path P>
+void fillFlatTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0, int16_t z1,
+                      int16_t z2, uint32_t colour, const Target& target) {
   fillTriangle<P>(
       FlatSpan{{}, colour | 0xFF000000u},
       {corner<FlatSpan>(p0, {z0}), corner<FlatSpan>(p1, {z1}), corner<FlatSpan>(p2, {z2})}, target);
 }
 
-}  // namespace
-
-void fillFlatTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0, int16_t z1,
-                      int16_t z2, uint32_t colour, const Target& target) {
-  fill<SpanPath::Fast>(p0, p1, p2, z0, z1, z2, colour, target);
-}
-
-void reference::fillFlatTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0,
-                                 int16_t z1, int16_t z2, uint32_t colour, const Target& target) {
-  fill<SpanPath::Reference>(p0, p1, p2, z0, z1, z2, colour, target);
-}
+template decltype(fillFlatTriangle<Path::Fast>) fillFlatTriangle<Path::Fast>;
+template decltype(fillFlatTriangle<Path::Reference>) fillFlatTriangle<Path::Reference>;
 
 }  // namespace orlesk::raster

@@ -1,6 +1,5 @@
 // The flat triangle against a depth buffer of single-precision numbers.
-#include "raster/reference_fillers.h"
-#include "raster/triangle_walker.h"
+#include "raster/row_span.h"
 
 namespace orlesk::raster {
 namespace {
@@ -15,26 +14,19 @@ struct FlatFloatSpan : FloatDepthFiller {
   __m128i shade4(const auto&) const { return _mm_set1_epi32(int32_t(colour)); }
 };
 
-template <SpanPath P>
-void fill(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, float z0, float z1, float z2,
-          uint32_t colour, const Target& target) {
+}  // namespace
+
+template <Path P>
+void fillFlatTriangleFloatDepth(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, float z0, float z1,
+                                float z2, uint32_t colour, const Target& target) {
   fillTriangle<P>(FlatFloatSpan{{}, colour | 0xFF000000u},
                   {corner<FlatFloatSpan>(p0, {z0}), corner<FlatFloatSpan>(p1, {z1}),
                    corner<FlatFloatSpan>(p2, {z2})},
                   target);
 }
 
-}  // namespace
-
-void fillFlatTriangleFloatDepth(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, float z0, float z1,
-                                float z2, uint32_t colour, const Target& target) {
-  fill<SpanPath::Fast>(p0, p1, p2, z0, z1, z2, colour, target);
-}
-
-void reference::fillFlatTriangleFloatDepth(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, float z0,
-                                           float z1, float z2, uint32_t colour,
-                                           const Target& target) {
-  fill<SpanPath::Reference>(p0, p1, p2, z0, z1, z2, colour, target);
-}
+template decltype(fillFlatTriangleFloatDepth<Path::Fast>) fillFlatTriangleFloatDepth<Path::Fast>;
+template decltype(fillFlatTriangleFloatDepth<Path::Reference>)
+    fillFlatTriangleFloatDepth<Path::Reference>;
 
 }  // namespace orlesk::raster

@@ -1,10 +1,9 @@
 // Blue, green and red interpolated independently between the corners.
-#include <algorithm>
 #include <bit>
 #include <cstddef>
 
-#include "raster/reference_fillers.h"
-#include "raster/triangle_walker.h"
+#include "raster/pixel_rules.h"
+#include "raster/row_span.h"
 
 namespace orlesk::raster {
 namespace {
@@ -17,11 +16,8 @@ struct GouraudSpan : FixedPointFiller {
   static constexpr Attribute kChannel{.end = RowEnd::IntegerPart, .clip = LeftClip::WholeUnits};
   static constexpr std::array kAttributes{Attribute{}, kChannel, kChannel, kChannel};  // z, B, G, R
 
-  static uint32_t byteOf(int32_t channel) {
-    return uint32_t(std::clamp(integerPart(channel), 0, 255));
-  }
   uint32_t shade(const auto& v) const {
-    return byteOf(v[1]) | byteOf(v[2]) << 8 | byteOf(v[3]) << 16 | 0xFF000000u;
+    return channelByte(v[1]) | channelByte(v[2]) << 8 | channelByte(v[3]) << 16 | 0xFF000000u;
   }
 
   // Signed then unsigned saturation clamps any 32-bit integer part to 0 to
@@ -47,28 +43,20 @@ Corner<GouraudSpan> gouraudCorner(ScreenPoint p, ColourCorner c) {
       _mm_shufflelo_epi16(_mm_cvtsi64_si128(std::bit_cast<int64_t>(c)), _MM_SHUFFLE(2, 1, 0, 3));
   const __m128i high = _mm_unpacklo_epi16(_mm_setzero_si128(), words);
   const __m128i depthLane = _mm_setr_epi32(-1, 0, 0, 0);
-  const __m128i value =
-      walker_detail::select(depthLane, _mm_srai_epi32(high, 16), _mm_srli_epi32(high, 16));
-  return corner<GouraudSpan>(p, walker_detail::valuesOf<GouraudSpan>(value));
-}
-
-template <SpanPath P>
-void fill(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, ColourCorner c0, ColourCorner c1,
-          ColourCorner c2, const Target& target) {
-  fillTriangle<P>(GouraudSpan{},
-                  {gouraudCorner(p0, c0), gouraudCorner(p1, c1), gouraudCorner(p2, c2)}, target);
+  const __m128i value = select(depthLane, _mm_srai_epi32(high, 16), _mm_srli_epi32(high, 16));
+  return corner<GouraudSpan>(p, valuesOf<GouraudSpan>(value));
 }
 
 }  // namespace
 
+template <Path P>
 void fillGouraudTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, ColourCorner c0,
                          ColourCorner c1, ColourCorner c2, const Target& target) {
-  fill<SpanPath::Fast>(p0, p1, p2, c0, c1, c2, target);
+  fillTriangle<P>(GouraudSpan{},
+                  {gouraudCorner(p0, c0), gouraudCorner(p1, c1), gouraudCorner(p2, c2)}, target);
 }
 
-void reference::fillGouraudTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, ColourCorner c0,
-                                    ColourCorner c1, ColourCorner c2, const Target& target) {
-  fill<SpanPath::Reference>(p0, p1, p2, c0, c1, c2, target);
-}
+template decltype(fillGouraudTriangle<Path::Fast>) fillGouraudTriangle<Path::Fast>;
+template decltype(fillGouraudTriangle<Path::Reference>) fillGouraudTriangle<Path::Reference>;
 
 }  // namespace orlesk::raster

@@ -1,12 +1,19 @@
 // The fillers behind the drawing modes. A filler never sees the scene store:
 // it gets its corners, its maps and a target, and keeps nothing between
 // calls, so that several threads could later each own a band of rows.
+//
+// Each filler and depth-tested line comes in two paths with the same
+// arguments and the same results bit for bit: the fast one the modes draw
+// with, and the reference one, the plain per-pixel rule on every row, which
+// the tests hold the fast one to.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 namespace orlesk::raster {
+
+enum class Path { Fast, Reference };
 
 // A projected corner: x (signed 16-bit) in the high half, y (signed 16-bit,
 // downwards) in the low half.
@@ -55,28 +62,34 @@ using Map = const uint32_t*;
 // 512 x 512 heights of the bump map, row-major.
 using HeightMap = const uint8_t*;
 
+template <Path P = Path::Fast>
 void fillFlatTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0, int16_t z1,
                       int16_t z2, uint32_t colour, const Target& target);
 
+template <Path P = Path::Fast>
 void fillGouraudTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, ColourCorner c0,
                          ColourCorner c1, ColourCorner c2, const Target& target);
 
+template <Path P = Path::Fast>
 void fillTexturedTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, CoordPair t0,
                           CoordPair t1, CoordPair t2, int16_t z0, int16_t z1, int16_t z2, Map map,
                           const Target& target);
 
 // Environment texels at the corners' environment pairs (e: column low, row
 // high), tilted per pixel by the bump map's slopes at the texture pairs t.
+template <Path P = Path::Fast>
 void fillBumpTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, CoordPair t0, CoordPair t1,
                       CoordPair t2, CoordPair e0, CoordPair e1, CoordPair e2, int16_t z0,
                       int16_t z1, int16_t z2, Map env, HeightMap bump, const Target& target);
 
 // The texture times the Gouraud colour of the corners, byte by byte.
+template <Path P = Path::Fast>
 void fillGouraudTexturedTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, ColourCorner c0,
                                  ColourCorner c1, ColourCorner c2, CoordPair t0, CoordPair t1,
                                  CoordPair t2, Map texture, const Target& target);
 
 // The texture at the pairs t times the environment map at the pairs e.
+template <Path P = Path::Fast>
 void fillDoubleTexturedTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, CoordPair t0,
                                 CoordPair t1, CoordPair t2, CoordPair e0, CoordPair e1,
                                 CoordPair e2, int16_t z0, int16_t z1, int16_t z2, Map env,
@@ -84,6 +97,7 @@ void fillDoubleTexturedTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, 
 
 // The bump-tilted environment texel (pairs b into the bump map) times the
 // texture at the pairs c.
+template <Path P = Path::Fast>
 void fillBumpTexturedTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, CoordPair b0,
                               CoordPair b1, CoordPair b2, CoordPair e0, CoordPair e1, CoordPair e2,
                               int16_t z0, int16_t z1, int16_t z2, Map texture, CoordPair c0,
@@ -91,6 +105,7 @@ void fillBumpTexturedTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, Co
                               const Target& target);
 
 // The flat triangle against single-precision depth cells.
+template <Path P = Path::Fast>
 void fillFlatTriangleFloatDepth(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, float z0, float z1,
                                 float z2, uint32_t colour, const Target& target);
 
@@ -123,11 +138,13 @@ void drawRun(const LineTarget& target, int32_t xa, int32_t xb, int32_t y);
 // so the buffers need that one row of spare storage.
 
 // Channels and depth interpolated; pixels B, G, R with a fourth byte of 0.
+template <Path P = Path::Fast>
 void drawGouraudLine(ScreenPoint p0, ColourCorner c0, ScreenPoint p1, ColourCorner c1,
                      const Target& target);
 
 // Texels of `map` at the interpolated coordinates, fourth byte included;
 // the index is masked to the map, so any coordinates stay inside it.
+template <Path P = Path::Fast>
 void drawTexturedLine(ScreenPoint p0, CoordPair t0, int16_t z0, ScreenPoint p1, CoordPair t1,
                       int16_t z1, Map map, const Target& target);
 

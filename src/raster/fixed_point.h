@@ -15,8 +15,8 @@ namespace orlesk::raster {
 inline constexpr int kFractionBits = 8;
 inline constexpr int32_t kFixedOne = 1 << kFractionBits;
 
-// A cleared fixed-point depth buffer holds this: 1,280,000 in 24.8.
-inline constexpr int32_t kClearedFixedDepth = 0x13880000;
+// A cleared fixed-point depth cell holds this: 1,280,000 in 24.8.
+inline constexpr uint32_t kFixedDepthClear = 0x13880000;
 
 // Corner inputs are 16-bit (signed for x, y and z, unsigned for colour
 // channels and map coordinates); all of them fit 24.8 without loss, and the
@@ -24,11 +24,20 @@ inline constexpr int32_t kClearedFixedDepth = 0x13880000;
 // cell, so a fresh buffer accepts every first write.
 static_assert(int64_t{INT16_MIN} * kFixedOne >= INT32_MIN);
 static_assert(int64_t{UINT16_MAX} * kFixedOne <= INT32_MAX);
-static_assert(int64_t{INT16_MAX} * kFixedOne + (kFixedOne - 1) < kClearedFixedDepth);
+static_assert(int64_t{INT16_MAX} * kFixedOne + (kFixedOne - 1) < int32_t(kFixedDepthClear));
 
 constexpr int32_t wrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 constexpr int32_t wrapSub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 constexpr int32_t wrapMul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
+
+// wrapMul lane by lane: the low halves of the unsigned 64-bit products.
+inline __m128i wrapMul4(__m128i a, int32_t m) {
+  const __m128i b = _mm_set1_epi32(m);
+  const __m128i even = _mm_mul_epu32(a, b);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), b);
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
 
 // An integer input enters 24.8 as value * 256.
 constexpr int32_t toFixed(int32_t v) { return wrapMul(v, kFixedOne); }
@@ -50,16 +59,6 @@ constexpr int32_t divideTruncating(int32_t numerator, int32_t divisor) {
 }
 static_assert(divideTruncating(-7, 2) == -3 && divideTruncating(7, 2) == 3);
 
-// A row count or a row width, 0 to 65535, with its reciprocal, so that the
-// quotients of every attribute by it cost a multiply each instead of a
-// division. It reads as the plain count.
-//
-// The quotient is exact: for |numerator| <= 2^31 the product with the
-// rounded reciprocal lies within 2^-21 of the true quotient q. Moving it
-// 2^-18 away from zero puts it past q when q is whole, and keeps it short of
-// the next whole number otherwise, as a quotient that is not whole lies at
-// least 1/65535 > 2^-16 from one; truncation then gives the integer
-// division's result.
 // The counts of most rows and edges, so that their reciprocal is a load
 // rather than a division; the same correctly rounded 1 / count.
 struct Reciprocals {
@@ -71,6 +70,16 @@ struct Reciprocals {
 };
 inline constexpr Reciprocals kReciprocals{};
 
+// A row count or a row width, 0 to 65535, with its reciprocal, so that the
+// quotients of every attribute by it cost a multiply each instead of a
+// division. It reads as the plain count.
+//
+// The quotient is exact: for |numerator| <= 2^31 the product with the
+// rounded reciprocal lies within 2^-21 of the true quotient q. Moving it
+// 2^-18 away from zero puts it past q when q is whole, and keeps it short of
+// the next whole number otherwise, as a quotient that is not whole lies at
+// least 1/65535 > 2^-16 from one; truncation then gives the integer
+// division's result.
 class Divisor {
  public:
   static constexpr int32_t kLargest = 65535;

@@ -40,8 +40,6 @@ struct LineEnd {
   LineValues value;
 };
 
-enum class LinePath { Fast, Reference };
-
 enum class LineDirection { Vertical, Horizontal, Diagonal, Steep, Shallow };
 
 // Tested in this order, so that a line with dx = 0 is vertical and one with
@@ -133,7 +131,7 @@ void fastPixels(const D& d, const LineEnd& s, const LineEnd& e, int32_t n, const
 // bound writes into the next row's first cell or the first spare row, so
 // the buffers need one row of storage below the view. Depth plays no part
 // in it: a negative z is drawn.
-template <LinePath P, class D>
+template <Path P, class D>
 void walkLine(const D& d, const LineEnd& a, const LineEnd& b, const Target& t) {
   const auto outside = [&](const LineEnd& p) {
     return p.x < 0 || p.y < 0 || p.x > t.width || p.y > t.viewHeight;
@@ -153,7 +151,7 @@ void walkLine(const D& d, const LineEnd& a, const LineEnd& b, const Target& t) {
     start[k] = toFixed(s.value[k]);
     delta[k] = fixedSlope(s.value[k], e.value[k], n);
   }
-  if constexpr (P == LinePath::Reference) {
+  if constexpr (P == Path::Reference) {
     line_detail::referencePixels(d, dir, s, e, n, start, delta, t);
   } else {
     line_detail::fastPixels(d, s, e, n, start, delta, t);

@@ -1,10 +1,11 @@
-// Pixel rules that several fillers share: the masked texel fetch, the
-// byte-by-byte product of two colours and the bump-tilted environment
-// lookup.
+// Pixel rules that several fillers and lines share: the channel clamp, the
+// masked texel fetch, the byte-by-byte product of two colours and the
+// bump-tilted environment lookup.
 #pragma once
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "raster/fillers.h"
@@ -12,12 +13,31 @@
 
 namespace orlesk::raster {
 
+// The byte of a 24.8 colour channel: its integer part held to 0 to 255, so
+// that no channel, however far its corners lie, carries into its neighbour.
+inline uint32_t channelByte(int32_t channel) {
+  return uint32_t(std::clamp(integerPart(channel), 0, 255));
+}
+
 // The texel at the integer parts of 24.8 coordinates u (column) and v
 // (row). The index wraps through the mask, so coordinates outside 0 to 511
 // read elsewhere in the map, never outside it.
 inline uint32_t texelAt(Map map, int32_t u, int32_t v) {
   const int32_t index = wrapAdd(wrapMul(integerPart(v), kMapSide), integerPart(u));
   return map[uint32_t(index) & kTexelMask];
+}
+
+// The same for four pixels, one coordinate pair per lane.
+inline __m128i texelsAt(Map map, __m128i u, __m128i v) {
+  static_assert(1 << 9 == kMapSide);
+  const __m128i index =
+      _mm_and_si128(_mm_add_epi32(_mm_slli_epi32(_mm_srai_epi32(v, kFractionBits), 9),
+                                  _mm_srai_epi32(u, kFractionBits)),
+                    _mm_set1_epi32(int32_t(kTexelMask)));
+  alignas(16) uint32_t i[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
+  return _mm_setr_epi32(int32_t(map[i[0]]), int32_t(map[i[1]]), int32_t(map[i[2]]),
+                        int32_t(map[i[3]]));
 }
 
 // Each byte of both colours multiplied and divided by 256, rounded down:

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "raster/fixed_point.h"
 #include "scene/store.h"
 
 namespace orlesk {
@@ -61,7 +62,7 @@ int mapIndex(float n);
 // same rule at extended precision.
 int meanMapIndex(float a, float b, float c);
 
-inline constexpr uint32_t kFixedDepthClear = 0x13880000;
+using raster::kFixedDepthClear;
 inline constexpr uint32_t kFloatDepthClear = 0x45BB80CD;  // 6000.10009765625f
 
 }  // namespace orlesk

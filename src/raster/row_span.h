@@ -1,0 +1,488 @@
+// One row of a described triangle (filler_description.h) from the two
+// edges' accumulators on it: rejection, the ends in order, the row start
+// and step, the left clip, the depth test and the pixels, in one skeleton
+// over the storage of the row's values (an array or one register). Then
+// `fillTriangle`, the walk of edge_walk.h with this span on every row.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "raster/edge_walk.h"
+#include "raster/filler_description.h"
+#include "raster/fixed_point.h"
+
+namespace orlesk::raster {
+namespace span_detail {
+
+// The row rules of one attribute, as its description states them.
+
+template <Attribute A>
+inline int32_t handedOver(int32_t v) {
+  if constexpr (A.end == RowEnd::Whole) {
+    return v;
+  } else {
+    return int16_t(integerPart(v));
+  }
+}
+template <Attribute>
+inline float handedOver(float v) {
+  return v;
+}
+
+template <Attribute A>
+inline int32_t rowStart(int32_t end) {
+  if constexpr (A.end == RowEnd::Whole) {
+    return end;
+  } else {
+    return toFixed(end);
+  }
+}
+template <Attribute>
+inline float rowStart(float end) {
+  return end;
+}
+
+// A row two pixels wide: its quotients are halvings, with no reciprocal.
+struct RowOfTwo {
+  operator int32_t() const { return 2; }
+};
+inline int32_t divideTruncating(int32_t numerator, RowOfTwo) { return numerator / 2; }
+inline int32_t fixedSlope(int32_t start, int32_t end, RowOfTwo) {
+  return difference16(end, start) * kFixedOne / 2;
+}
+
+template <Attribute A, class Count>
+inline int32_t rowStep(int32_t left, int32_t right, const Count& n) {
+  if constexpr (A.step == RowStep::Rounded) {
+    return roundedStep(rowStart<A>(left), rowStart<A>(right), n);
+  } else if constexpr (A.end == RowEnd::Whole) {
+    return divideTruncating(wrapSub(right, left), n);
+  } else {
+    return fixedSlope(left, right, n);
+  }
+}
+template <Attribute, class Count>
+inline float rowStep(float left, float right, const Count& n) {
+  return float((double(right) - double(left)) / int32_t(n));
+}
+
+template <Attribute A>
+inline int32_t clippedStart(int32_t end, int32_t step, int32_t m) {
+  if constexpr (A.clip == LeftClip::Exact) {
+    return wrapAdd(rowStart<A>(end), wrapMul(step, m));
+  } else {
+    // rowStart of an integer end; a whole end would be scaled twice.
+    return toFixed(wrapAdd(end, integerPart(wrapMul(step, m))));
+  }
+}
+template <Attribute>
+inline float clippedStart(float end, float step, int32_t m) {
+  return float(double(end) + double(step) * m);
+}
+
+// The ends of a row in order, left first, and what is formed from them:
+// the start, the step over the unclipped row and the start after a left
+// clip. An array of values goes attribute by attribute through the rules
+// above.
+template <Path P, class D, bool = kInOneRegister<P, D>>
+struct OrderedEnds {
+  Values<D> left, right;  // as the rows receive them from the edges
+
+  [[gnu::always_inline]] OrderedEnds(bool longIsLeft, const Values<D>& longEnd,
+                                     const Values<D>& shortEnd) {
+    // Chosen value by value, so that the ends can stay in registers.
+    forEachAttribute<kAttributeCount<D>>([&](auto i) {
+      constexpr Attribute a = D::kAttributes[decltype(i)::value];
+      left[i] = handedOver<a>(longIsLeft ? longEnd[i] : shortEnd[i]);
+      right[i] = handedOver<a>(longIsLeft ? shortEnd[i] : longEnd[i]);
+    });
+  }
+  [[gnu::always_inline]] Values<D> start() const {
+    Values<D> s;
+    forEachAttribute<kAttributeCount<D>>(
+        [&](auto i) { s[i] = rowStart<D::kAttributes[decltype(i)::value]>(left[i]); });
+    return s;
+  }
+  template <class Count>
+  [[gnu::always_inline]] Values<D> step(const Count& n) const {
+    Values<D> s;
+    forEachAttribute<kAttributeCount<D>>(
+        [&](auto i) { s[i] = rowStep<D::kAttributes[decltype(i)::value]>(left[i], right[i], n); });
+    return s;
+  }
+  [[gnu::always_inline]] Values<D> clipped(const Values<D>&, const Values<D>& step,
+                                           int32_t m) const {
+    Values<D> s;
+    forEachAttribute<kAttributeCount<D>>([&](auto i) {
+      s[i] = clippedStart<D::kAttributes[decltype(i)::value]>(left[i], step[i], m);
+    });
+    return s;
+  }
+};
+
+// The same rules for all values of one register at once. An integer end's
+// 16 bits are moved to the top half of its lane: a difference of those
+// wraps as difference16 does, and an arithmetic shift by 8 gives it, or the
+// end itself, times 256.
+template <Path P, class D>
+struct OrderedEnds<P, D, true> {
+  __m128i left, right;  // the edges' accumulators as they stand
+
+  static constexpr bool integerEnd(std::size_t i) {
+    return i < kAttributeCount<D> && D::kAttributes[i].end == RowEnd::IntegerPart;
+  }
+  static constexpr bool kAnyIntegerEnd =
+      integerEnd(0) || integerEnd(1) || integerEnd(2) || integerEnd(3);
+  static __m128i integerLanes() {
+    return _mm_setr_epi32(-int32_t(integerEnd(0)), -int32_t(integerEnd(1)), -int32_t(integerEnd(2)),
+                          -int32_t(integerEnd(3)));
+  }
+  static __m128i top16(__m128i v) { return _mm_slli_epi32(_mm_srli_epi32(v, 8), 16); }
+
+  [[gnu::always_inline]] OrderedEnds(bool longIsLeft, __m128i longEnd, __m128i shortEnd) {
+    const __m128i pick = _mm_set1_epi32(-int32_t(longIsLeft));
+    left = select(pick, longEnd, shortEnd);
+    right = select(pick, shortEnd, longEnd);
+  }
+  [[gnu::always_inline]] __m128i start() const {
+    if constexpr (kAnyIntegerEnd) {
+      return select(integerLanes(), _mm_srai_epi32(top16(left), 8), left);
+    } else {
+      return left;
+    }
+  }
+  [[gnu::always_inline]] __m128i numerator() const {
+    const __m128i whole = _mm_sub_epi32(right, left);
+    if constexpr (kAnyIntegerEnd) {
+      return select(integerLanes(), _mm_srai_epi32(_mm_sub_epi32(top16(right), top16(left)), 8),
+                    whole);
+    } else {
+      return whole;
+    }
+  }
+  // Halving truncates toward zero once a negative numerator is raised by 1.
+  [[gnu::always_inline]] __m128i step(RowOfTwo) const {
+    const __m128i n = numerator();
+    return _mm_srai_epi32(_mm_add_epi32(n, _mm_srli_epi32(n, 31)), 1);
+  }
+  [[gnu::always_inline]] __m128i step(const Divisor& width) const {
+    return width.divide4(numerator());
+  }
+  // start + step * m, a whole-units value moving by whole units only: its
+  // start is its integer end * 256, so adding the move's integer part * 256
+  // is clearing the move's fraction.
+  [[gnu::always_inline]] __m128i clipped(__m128i start, __m128i step, int32_t m) const {
+    constexpr auto exactClip = [](std::size_t i) {
+      return i >= kAttributeCount<D> || D::kAttributes[i].clip == LeftClip::Exact;
+    };
+    const __m128i keep =
+        _mm_setr_epi32(exactClip(0) ? -1 : -kFixedOne, exactClip(1) ? -1 : -kFixedOne,
+                       exactClip(2) ? -1 : -kFixedOne, exactClip(3) ? -1 : -kFixedOne);
+    return _mm_add_epi32(start, _mm_and_si128(wrapMul4(step, m), keep));
+  }
+};
+
+// The next row of a triangle starts near this one: its cells are asked for
+// while this one is drawn.
+[[gnu::always_inline]] inline void prefetchNextRow(const Target& target, const uint32_t* frame,
+                                                   const uint32_t* depth, int x) {
+  _mm_prefetch(reinterpret_cast<const char*>(depth + target.width + x), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(frame + target.width + x), _MM_HINT_T0);
+}
+
+inline bool nearer(int32_t z, uint32_t stored) { return z < int32_t(stored); }
+inline bool nearer(float z, uint32_t stored) { return z < std::bit_cast<float>(stored); }
+
+inline uint32_t depthCell(int32_t z) { return uint32_t(z); }
+inline uint32_t depthCell(float z) { return std::bit_cast<uint32_t>(z); }
+
+template <class D>
+void storePixel(const D& d, const Values<D>& v, uint32_t* frame, uint32_t* depth, int x) {
+  if (nearer(v[0], depth[x])) {
+    frame[x] = d.shade(v);
+    depth[x] = depthCell(v[0]);
+  }
+}
+
+// The value at the i-th pixel of a row. In fixed point start + i * step.
+// In single precision pixel i takes lane i % 4 after i / 4 group steps:
+// lane k starts at start + k * step and each group adds 4 * step, every
+// product and sum rounded; the last 0 to 3 pixels are the lanes as the
+// last full group left them, which is the same rule.
+inline int32_t pixelValue(int32_t start, int32_t step, int i) {
+  return wrapAdd(start, wrapMul(step, i));
+}
+inline float pixelValue(float start, float step, int i) {
+  float v = start + float(i % 4) * step;
+  for (int g = 0; g < i / 4; ++g) v += step * 4;
+  return v;
+}
+
+template <class D>
+void referencePixels(const D& d, const Values<D>& start, const Values<D>& step, uint32_t* frame,
+                     uint32_t* depth, int xL, int xR) {
+  for (int x = xL; x < xR; ++x) {
+    Values<D> v;
+    for (std::size_t i = 0; i < kAttributeCount<D>; ++i)
+      v[i] = pixelValue(start[i], step[i], x - xL);
+    storePixel(d, v, frame, depth, x);
+  }
+}
+
+template <class D>
+void singlePixels(const D& d, Values<D> v, const Values<D>& step, uint32_t* frame, uint32_t* depth,
+                  int x, int xR) {
+  static_assert(kFixedPoint<D>, "single precision keeps its lanes");
+  for (; x < xR; ++x) {
+    storePixel(d, v, frame, depth, x);
+    forEachAttribute<kAttributeCount<D>>([&](std::size_t i) { v[i] = wrapAdd(v[i], step[i]); });
+  }
+}
+
+template <class D>
+__m128i shadeGroup(const D& d, const Lanes<D>& lanes) {
+  if constexpr (requires { d.shade4(lanes); }) {
+    return d.shade4(lanes);
+  } else {
+    alignas(16) int32_t lane[kAttributeCount<D>][4];
+    for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(lane[i]), lanes[i]);
+    }
+    alignas(16) uint32_t colour[4];
+    for (int k = 0; k < 4; ++k) {
+      Values<D> v;
+      for (std::size_t i = 0; i < kAttributeCount<D>; ++i) v[i] = lane[i][k];
+      colour[k] = d.shade(v);
+    }
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(colour));
+  }
+}
+
+// Four cells from x: those whose lane is set in `pass` take the group's
+// colour and depth z, the others keep theirs (`stored` is the depth read).
+// The group is shaded only when some lane passed.
+template <class D, class Group>
+[[gnu::always_inline]] inline void storeGroup(const D& d, const Group& lanes, __m128i z,
+                                              __m128i stored, __m128i pass, uint32_t* frame,
+                                              uint32_t* depth, int x) {
+  if (_mm_movemask_epi8(pass) != 0) {
+    __m128i* const frame4 = reinterpret_cast<__m128i*>(frame + x);
+    __m128i* const depth4 = reinterpret_cast<__m128i*>(depth + x);
+    const __m128i colour = shadeGroup(d, lanes);
+    _mm_storeu_si128(frame4, select(pass, colour, _mm_loadu_si128(frame4)));
+    _mm_storeu_si128(depth4, select(pass, z, stored));
+  }
+}
+
+// The first group's lanes. Of three or four values all at once: row k holds
+// start + k * step of each (wrapping like the scalar sums), and a transpose
+// turns the rows into lanes.
+template <class D>
+Lanes<D> firstLanes(__m128i s, __m128i t) {
+  Lanes<D> lanes;
+  const __m128i r1 = _mm_add_epi32(s, t);
+  const __m128i r2 = _mm_add_epi32(r1, t);
+  const __m128i r3 = _mm_add_epi32(r2, t);
+  const __m128i low01 = _mm_unpacklo_epi32(s, r1), low23 = _mm_unpacklo_epi32(r2, r3);
+  const __m128i high01 = _mm_unpackhi_epi32(s, r1), high23 = _mm_unpackhi_epi32(r2, r3);
+  lanes[0] = _mm_unpacklo_epi64(low01, low23);
+  lanes[1] = _mm_unpackhi_epi64(low01, low23);
+  lanes[2] = _mm_unpacklo_epi64(high01, high23);
+  if constexpr (kAttributeCount<D> == 4) lanes[3] = _mm_unpackhi_epi64(high01, high23);
+  return lanes;
+}
+template <class D>
+Lanes<D> firstLanes(const Values<D>& start, const Values<D>& step) {
+  if constexpr (kAttributeCount<D> == 3 || kAttributeCount<D> == 4) {
+    return firstLanes<D>(registerOf<D>(start), registerOf<D>(step));
+  } else {
+    Lanes<D> lanes;
+    for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
+      const int32_t s = start[i], t = step[i];
+      lanes[i] =
+          _mm_setr_epi32(s, wrapAdd(s, t), wrapAdd(s, wrapMul(t, 2)), wrapAdd(s, wrapMul(t, 3)));
+    }
+    return lanes;
+  }
+}
+
+// Four steps of each value, one lane per pixel.
+template <class D>
+Lanes<D> groupSteps(const Values<D>& step) {
+  Lanes<D> step4;
+  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
+    step4[i] = _mm_set1_epi32(wrapMul(step[i], 4));
+  }
+  return step4;
+}
+template <class D>
+Lanes<D> groupSteps(__m128i step) {
+  const __m128i t = _mm_slli_epi32(step, 2);
+  Lanes<D> step4;
+  step4[0] = _mm_shuffle_epi32(t, _MM_SHUFFLE(0, 0, 0, 0));
+  step4[1] = _mm_shuffle_epi32(t, _MM_SHUFFLE(1, 1, 1, 1));
+  step4[2] = _mm_shuffle_epi32(t, _MM_SHUFFLE(2, 2, 2, 2));
+  if constexpr (kAttributeCount<D> == 4) step4[3] = _mm_shuffle_epi32(t, _MM_SHUFFLE(3, 3, 3, 3));
+  return step4;
+}
+
+// Groups of four from the left end, then the 1 to 3 pixels left over. Lane
+// k of a group holds start + (4g + k) * step, which is the per-pixel value:
+// the grouping cannot be seen in fixed point. The pixels left over go as
+// one more group with the lanes past the row's end masked off, when the
+// row has `room` cells past xR for it to read and write back unchanged
+// (cells of the same row, so of the same thread); otherwise one by one.
+// Starts and steps come as arrays or as one register each.
+template <class D, class Row>
+void groupedPixels(const D& d, const Row& start, const Row& step, uint32_t* frame, uint32_t* depth,
+                   int xL, int xR, int room) {
+  static_assert(kFixedPoint<D>, "lanes are 32-bit integers");
+  Lanes<D> lanes = firstLanes<D>(start, step);
+  const auto group = [&](int x, __m128i inRow) {
+    const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + x));
+    const __m128i pass = _mm_and_si128(_mm_cmplt_epi32(lanes[0], stored), inRow);
+    storeGroup(d, lanes, lanes[0], stored, pass, frame, depth, x);
+  };
+  const __m128i all = _mm_set1_epi32(-1);
+  int x = xL;
+  if (x + 4 <= xR) {
+    // Most rows of a fine mesh are shorter: only longer ones form the group
+    // step.
+    const Lanes<D> step4 = groupSteps<D>(step);
+    for (;;) {
+      group(x, all);
+      forEachAttribute<kAttributeCount<D>>(
+          [&](std::size_t i) { lanes[i] = _mm_add_epi32(lanes[i], step4[i]); });
+      x += 4;
+      if (x + 4 > xR) break;
+    }
+  }
+  if (x == xR) return;
+  if (x + 4 <= xR + room) {
+    // Lane k is in the row while x + k < xR.
+    const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+    group(x, _mm_cmplt_epi32(lane, _mm_set1_epi32(xR - x)));
+    return;
+  }
+  Values<D> tail;
+  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) tail[i] = _mm_cvtsi128_si32(lanes[i]);
+  singlePixels(d, tail, valuesOf<D>(step), frame, depth, x, xR);
+}
+
+// Single precision: lane k starts at start + k * step and every group adds
+// 4 * step to each lane, each sum rounded; the last 0 to 3 pixels take the
+// lanes as they stand after the last full group, lane 0 for the first.
+template <class D>
+void floatLanePixels(const D& d, const Values<D>& start, const Values<D>& step, uint32_t* frame,
+                     uint32_t* depth, int xL, int xR) {
+  Lanes<D> lanes, step4;
+  const __m128 offsets = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) {
+    lanes[i] = _mm_add_ps(_mm_set1_ps(start[i]), _mm_mul_ps(offsets, _mm_set1_ps(step[i])));
+    step4[i] = _mm_set1_ps(step[i] * 4);
+  }
+  int x = xL;
+  for (; x + 4 <= xR; x += 4) {
+    const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + x));
+    const __m128i pass = _mm_castps_si128(_mm_cmplt_ps(lanes[0], _mm_castsi128_ps(stored)));
+    storeGroup(d, lanes, _mm_castps_si128(lanes[0]), stored, pass, frame, depth, x);
+    forEachAttribute<kAttributeCount<D>>(
+        [&](std::size_t i) { lanes[i] = _mm_add_ps(lanes[i], step4[i]); });
+  }
+  alignas(16) float lane[kAttributeCount<D>][4];
+  for (std::size_t i = 0; i < kAttributeCount<D>; ++i) _mm_store_ps(lane[i], lanes[i]);
+  for (int k = 0; x < xR; ++x, ++k) {
+    Values<D> v;
+    for (std::size_t i = 0; i < kAttributeCount<D>; ++i) v[i] = lane[i][k];
+    storePixel(d, v, frame, depth, x);
+  }
+}
+
+}  // namespace span_detail
+
+// Draws one row from its two edges (long edge first): discards rows outside
+// the view or the target's band and empty rows, orders the ends, forms the
+// steps over the unclipped row, clips both ends to the view and runs the
+// pixels xL to xR - 1 through the depth test (strictly nearer passes).
+template <Path P, class D>
+void drawSpan(const D& d, const Target& target, const RowSpan<P, D>& row) {
+  using namespace span_detail;
+  const int y = row.y;
+  // The fast walk hands over only rows of the view and the band.
+  if (P == Path::Reference &&
+      (y < 0 || y >= target.viewHeight || y < target.bandTop || y >= target.bandBottom)) {
+    return;
+  }
+  const int longX = int16_t(integerPart(row.longEdge.x));
+  const int shortX = int16_t(integerPart(row.shortEdge.x));
+  if (longX == shortX) return;
+  const bool longIsLeft = longX < shortX;
+  const int leftX = longIsLeft ? longX : shortX;
+  const int rightX = longIsLeft ? shortX : longX;
+  const OrderedEnds<P, D> ends(longIsLeft, row.longEdge.value, row.shortEdge.value);
+  if (leftX >= target.width || rightX <= 0) return;
+
+  const std::size_t rowStart = std::size_t(y) * std::size_t(target.width);
+  uint32_t* const frame = target.frame + rowStart;
+  uint32_t* const depth = target.depth + rowStart;
+  const int32_t width = rightX - leftX;
+  RowValues<P, D> start = ends.start(), step;
+  if constexpr (P == Path::Fast && kFixedPoint<D>) {
+    if (width == 1) {
+      // A row one pixel wide lies inside the view and takes only its
+      // start: no step, no clip, no group; the values are taken out of a
+      // register only for a pixel that is drawn.
+      prefetchNextRow(target, frame, depth, leftX);
+      if (nearer(firstValue(start), depth[leftX])) {
+        frame[leftX] = d.shade(valuesOf<D>(start));
+        depth[leftX] = depthCell(firstValue(start));
+      }
+      return;
+    }
+    if (width == 2) {
+      step = ends.step(RowOfTwo{});
+    } else {
+      step = ends.step(Divisor(width));
+    }
+  } else {
+    step = ends.step(Divisor(width));
+  }
+  int xL = leftX;
+  if (xL < 0) {
+    start = ends.clipped(start, step, -xL);
+    xL = 0;
+  }
+  const int xR = std::min<int>(rightX, target.width);
+
+  prefetchNextRow(target, frame, depth, xL);
+  if constexpr (P == Path::Reference) {
+    referencePixels(d, start, step, frame, depth, xL, xR);
+  } else if constexpr (!kFixedPoint<D>) {
+    static_assert(D::kGrouping == Grouping::FourThenTail);
+    floatLanePixels(d, start, step, frame, depth, xL, xR);
+  } else if constexpr (D::kGrouping == Grouping::FourThenTail) {
+    groupedPixels(d, start, step, frame, depth, xL, xR, target.width - xR);
+  } else {
+    singlePixels(d, valuesOf<D>(start), valuesOf<D>(step), frame, depth, xL, xR);
+  }
+}
+
+// The whole filler: the walk with this description's span on every row.
+template <Path P, class D>
+void fillTriangle(const D& d, const std::array<Corner<D>, 3>& corners, const Target& target) {
+  const int top = std::max(target.bandTop, 0);
+  const int bottom = std::min(target.viewHeight, target.bandBottom);
+  TriangleSetup<P, D> setup;
+  if (!setUpTriangle(corners, top, bottom, setup)) return;
+  auto span = [d, target](const RowSpan<P, D>& row) { drawSpan<P>(d, target, row); };
+  walkTriangle(setup, top, bottom, span);
+}
+
+}  // namespace orlesk::raster
