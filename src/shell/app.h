@@ -29,13 +29,13 @@ struct StartOptions {
   std::optional<uint16_t> seed;
   std::optional<std::string> modelPath;  // none: ask with the open-file dialog
   int threads = 0;                       // frame renderer threads; 0: all cores
-  // The zoom at start; none keeps the seed's (half the view height).
+  // The zoom at start; none keeps the usual half the view height.
   std::optional<float> zoom;
   bool zoomToFit = false;
   bool window = false;  // a real window: its own commands and layout are on
 };
 
-// The window's frame rate: 0 draws as fast as it can, the seed's loop.
+// The window's frame rate: 0 draws as fast as it can, with the 2 ms pause.
 struct Pacing {
   double fps = 60;
 };
