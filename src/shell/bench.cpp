@@ -35,6 +35,7 @@ void progress(int done, int total) {
 }  // namespace
 
 int runBench(const BenchOptions& options) {
+  if (!options.against.empty() || !options.plot.empty()) return runComparison(options);
   HeadlessPlatform platform({});
   LabelRenderer label;
   App app(platform, label);

@@ -2,6 +2,8 @@
 // runner) shows one mesh turning about an axis, drawn by the program's own
 // rasterizers.
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <charconv>
@@ -9,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <new>
 #include <optional>
@@ -24,6 +27,7 @@
 #include "shell/script.h"
 #include "shell/sdl_window.h"
 #include "shell/sheet.h"
+#include "shell/sphere.h"
 #include "shell/window_platform.h"
 
 namespace {
@@ -189,6 +193,67 @@ int runHeadless(const StartOptions& start, const std::string& scriptPath) {
   return code == 0 && app.exportFailed() ? 1 : code;
 }
 
+// --bench on generated spheres, written for the run to temporary files.
+int runSphereBench(BenchOptions options, const std::string& text,
+                   const std::optional<std::string>& model) {
+  if (model) {
+    std::fprintf(stderr, "orlesk: --sphere and a MODEL are refused together: choose one\n");
+    return 2;
+  }
+  std::vector<long> counts;
+  std::istringstream list(text);
+  for (std::string item; std::getline(list, item, ',');) {
+    long faces = 0;
+    if (!parseWhole(item, faces) || faces < kMinSphereFaces || faces > kMaxSphereFaces) {
+      std::fprintf(stderr, "orlesk: --sphere: '%s' is not a whole number from %d to %d\n",
+                   item.c_str(), kMinSphereFaces, kMaxSphereFaces);
+      return 2;
+    }
+    counts.push_back(faces);
+  }
+  if (counts.empty()) {
+    std::fprintf(stderr, "orlesk: --sphere takes face counts, as 2000 or 2000,30000\n");
+    return 2;
+  }
+  if (counts.size() > 1 && options.against.empty() && options.plot.empty()) {
+    std::fprintf(stderr, "orlesk: several --sphere counts go with --against or --plot\n");
+    return 2;
+  }
+  std::error_code error;
+  std::string dir = std::filesystem::temp_directory_path(error).string();
+  if (dir.empty()) dir = "/tmp";
+  // Removed however the run ends, an exception included.
+  struct Remove {
+    std::vector<std::string> paths;
+    ~Remove() {
+      for (const std::string& p : paths) std::remove(p.c_str());
+    }
+  } remove;
+  std::string names;
+  for (long faces : counts) {
+    int made = 0;
+    const std::vector<uint8_t> image = sphereModel(int(faces), &made);
+    std::string path = dir + "/orlesk-sphere-XXXXXX";
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0) {
+      std::fprintf(stderr, "orlesk: cannot make a temporary file in %s\n", dir.c_str());
+      return 1;
+    }
+    ::close(fd);
+    remove.paths.push_back(path);
+    if (const orlesk::Result w = orlesk::writeWholeFile(path, image); !w) {
+      std::fprintf(stderr, "orlesk: %s\n", w.error.c_str());
+      return 1;
+    }
+    names += (names.empty() ? "" : ", ") + std::to_string(made);
+  }
+  options.start.modelPath = remove.paths.front();
+  if (counts.size() > 1) options.meshes = remove.paths;
+  options.modelName =
+      (counts.size() > 1 ? "generated spheres of " : "a generated sphere of ") + names + " faces";
+  return runBench(options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,6 +261,7 @@ int main(int argc, char** argv) {
   std::string screen, scriptPath, modes, model, sheet;
   std::string seed, framesText;
   std::string threadsText, fpsText, zoomText;
+  std::string against, plot, sphereText, runsText;
   long frames = 200;
   bool headless = false, bench = false, csv = false;
   cli.set_version_flag("--version", std::string("orlesk ") + ORLESK_VERSION);
@@ -210,6 +276,15 @@ int main(int argc, char** argv) {
   cli.add_flag("--csv", csv, "Print the --bench results as a table");
   cli.add_option("--threads", threadsText,
                  "Threads that draw the frames (1 to 256; default: all cores)");
+  cli.add_option("--against", against,
+                 "With --bench: the same frames through Mesa's llvmpipe beside each mode");
+  cli.add_option("--plot", plot, "With --bench: a PNG of frame time against faces and threads");
+  cli.add_option("--sphere", sphereText,
+                 "With --bench: a generated sphere of about N faces (12 to 65534) for the MODEL; "
+                 "N,N,... with --against or --plot");
+  cli.add_option(
+      "--runs", runsText,
+      "Interleaved runs of --against or --plot, the median taken (1 to 1000; default 3)");
   cli.add_option(
       "--sheet", sheet,
       "Write a PNG of all " + countInWords(orlesk::kModeCount) + " modes at one angle, headless");
@@ -273,7 +348,7 @@ int main(int argc, char** argv) {
                    headless ? ", and a --headless run takes its frames from the script" : "");
       return 2;
     }
-    for (const char* option : {"--modes", "--csv"}) {
+    for (const char* option : {"--modes", "--csv", "--against", "--plot", "--sphere", "--runs"}) {
       if (cli.count(option)) {
         std::fprintf(stderr, "orlesk: %s is refused: it goes with --bench\n", option);
         return 2;
@@ -342,10 +417,27 @@ int main(int argc, char** argv) {
         }
         options.modes.push_back(mode);
       }
+      options.against = against;
+      options.plot = plot;
+      if (cli.count("--runs")) {
+        long runs = 0;
+        if (!parseWhole(runsText, runs) || runs < 1 || runs > 1000) {
+          std::fprintf(stderr, "orlesk: --runs: '%s' is not a whole number from 1 to 1000\n",
+                       runsText.c_str());
+          return 2;
+        }
+        options.runs = int(runs);
+        if (against.empty() && plot.empty()) {
+          std::fprintf(stderr, "orlesk: --runs is refused: it goes with --against or --plot\n");
+          return 2;
+        }
+      }
+      if (cli.count("--sphere")) return runSphereBench(options, sphereText, start.modelPath);
       if (!start.modelPath) {
         std::fprintf(stderr, "orlesk: --bench needs a MODEL\n");
         return 2;
       }
+      options.modelName = std::filesystem::path(*start.modelPath).filename().string();
       return runBench(options);
     }
     if (headless) {
