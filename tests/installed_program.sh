@@ -34,6 +34,11 @@ printf 'key Space\nscreenshot frame.png\nstate state.txt\n' |
 file frame.png | grep -q "PNG image data, 640 x 410" || { file frame.png; exit 1; }
 grep -qx "RenderMode 2" state.txt || { echo "the installed program's state:"; cat state.txt; exit 1; }
 "$bin" --version | grep -qx "orlesk [0-9.]*"
+# Other formats go through the helper installed in libexec/orlesk/.
+[ -x "$usr/libexec/orlesk/orlesk-import" ] || { echo "not installed: /usr/libexec/orlesk/orlesk-import"; exit 1; }
+printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n' >triangle.obj
+printf 'state imported.txt\n' | "$bin" --headless --script - triangle.obj
+grep -qx "modelFileKind 2" imported.txt || { echo "the installed program's import:"; cat imported.txt; exit 1; }
 
 desktop-file-validate "$usr/share/applications/orlesk.desktop"
 grep -qx 'Exec=orlesk %f' "$usr/share/applications/orlesk.desktop"

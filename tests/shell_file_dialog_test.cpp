@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "modelio/import.h"
 #include "shell/file_dialog.h"
 
 namespace orlesk::shell {
@@ -66,10 +67,12 @@ TEST_F(ShellFileDialog, ZenityGetsFiltersAndStartPathUninterpreted) {
   EXPECT_EQ(r.error, "");
   EXPECT_EQ(arguments(),
             "--file-selection\n"
-            "--title=Open a 3DS or ASC model\n"
-            "--file-filter=3DS or ASC models (*.3ds *.asc) | *.3[dD][sS] *.[aA][sS][cC]\n"
-            "--file-filter=All files | *\n"
-            "--filename=$(touch pwned); last.raw\n");
+            "--title=Open a model\n"
+            "--file-filter=Models (3DS, ASC, OBJ, STL, PLY, glTF, ...) | " +
+                anyLetterCase(modelFilePatterns()) +
+                "\n"
+                "--file-filter=All files | *\n"
+                "--filename=$(touch pwned); last.raw\n");
 
   fakeDialog("zenity", "", 0);
   ask(kRawFileDialog, "");
@@ -78,6 +81,10 @@ TEST_F(ShellFileDialog, ZenityGetsFiltersAndStartPathUninterpreted) {
             "--title=Open a 512 \u00d7 512 RAW texture\n"
             "--file-filter=RAW textures (*.raw) | *.[rR][aA][wW]\n"
             "--file-filter=All files | *\n");
+}
+
+TEST(ShellFileDialogFilter, ExtensionsInAnyLetterCase) {
+  EXPECT_EQ(anyLetterCase("*.3ds *.Obj *"), "*.3[dD][sS] *.[oO][bB][jJ] *");
 }
 
 TEST_F(ShellFileDialog, KdialogWhenZenityIsAbsent) {
@@ -89,9 +96,9 @@ TEST_F(ShellFileDialog, KdialogWhenZenityIsAbsent) {
             "--title\nOpen a 512 \u00d7 512 RAW texture\n--getopenfilename\n.\n"
             "*.[rR][aA][wW]|RAW textures (*.raw)\n*|All files\n");
   ask(kModelFileDialog, chosen);
-  EXPECT_EQ(arguments(),
-            "--title\nOpen a 3DS or ASC model\n--getopenfilename\n" + chosen +
-                "\n*.3[dD][sS] *.[aA][sS][cC]|3DS or ASC models (*.3ds *.asc)\n*|All files\n");
+  EXPECT_EQ(arguments(), "--title\nOpen a model\n--getopenfilename\n" + chosen + "\n" +
+                             anyLetterCase(modelFilePatterns()) +
+                             "|Models (3DS, ASC, OBJ, STL, PLY, glTF, ...)\n*|All files\n");
 }
 
 TEST_F(ShellFileDialog, AnswersThatCountAsCancel) {

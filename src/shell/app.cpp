@@ -10,6 +10,7 @@
 
 #include "maps/lights.h"
 #include "maps/textures.h"
+#include "modelio/import.h"
 #include "modelio/modelio.h"
 #include "profile/profile.h"
 #include "scene/mesh_edits.h"
@@ -45,11 +46,20 @@ std::optional<int> App::startUp(const StartOptions& options) {
     if (!chosen) return 0;
     path = *chosen;
   }
-  const Result read = readModelFile(path, s.modelFileBuffer);
+  importOptions_.simplify = options.simplify;
+  importOptions_.importer = options.importer;
+  const Result read = readModelFile(s, path, importOptions_, imported_);
   if (!read.ok) {
-    std::fprintf(stderr, "orlesk: %s: %s\n", path.c_str(), read.error.c_str());
+    std::fprintf(stderr, "orlesk: %s\n", read.error.c_str());
     platform_.showError(kModelFileError);
     return 1;
+  }
+  erase();
+  if (s.modelFileKind == kImportedModelKind && imported_.facesBefore != 0) {
+    const std::string said = simplifiedText(imported_);
+    std::printf("%s: %s\n", path.c_str(), said.c_str());
+    std::fflush(stdout);
+    status_.confirm(said, platform_.clockSeconds());
   }
   names_.modelFile = std::filesystem::path(path).filename().string();
   prepareMesh(s);
@@ -64,13 +74,6 @@ std::optional<int> App::startUp(const StartOptions& options) {
   else if (options.zoom)
     s.zoom = *options.zoom;
   return std::nullopt;
-}
-
-Result App::readModelFile(const std::string& path, std::vector<uint8_t>& image) {
-  Result read = readWholeFile(path, image);
-  if (!read.ok) return read;
-  erase();
-  return readModel(*scene_, image);
 }
 
 void App::erase() {
@@ -242,23 +245,34 @@ void App::subdivide() {
 
 void App::openModel(const std::string& path) {
   Scene& s = *scene_;
-  const std::string name = std::filesystem::path(path).filename().string();
-  std::vector<uint8_t> image;
-  // The readers leave the mesh as it was when they refuse an image; the
-  // kind of the file in memory is put back.
+  // What the model file is kept as goes aside, and back when the file is
+  // refused; the readers and the importer leave the mesh as it was then.
+  std::vector<uint8_t> image = std::move(s.modelFileBuffer);
   const uint8_t kind = s.modelFileKind;
-  const Result read = readModelFile(path, image);
+  ImportedMesh imported;
+  const Result read = readModelFile(s, path, importOptions_, imported);
   if (!read.ok) {
+    s.modelFileBuffer = std::move(image);
     s.modelFileKind = kind;
-    std::fprintf(stderr, "orlesk: %s: %s\n", path.c_str(), read.error.c_str());
-    status_.confirm("cannot open " + name + ": " + read.error, platform_.clockSeconds());
+    std::fprintf(stderr, "orlesk: %s\n", read.error.c_str());
+    // The reason names the file by its path; the status line has room for
+    // its name.
+    const std::string name = std::filesystem::path(path).filename().string();
+    std::string why = read.error;
+    for (std::size_t at = 0; !path.empty() && (at = why.find(path, at)) != std::string::npos;
+         at += name.size())
+      why.replace(at, path.size(), name);
+    status_.confirm(why.rfind("cannot ", 0) == 0 ? why : "cannot open " + why,
+                    platform_.clockSeconds());
     return;
   }
-  s.modelFileBuffer = std::move(image);
+  imported_ = std::move(imported);
   s.MeshSource = MeshSource::File;
-  names_.modelFile = name;
+  names_.modelFile = std::filesystem::path(path).filename().string();
   rebuildMesh();
   erase();
+  if (s.modelFileKind == kImportedModelKind && imported_.facesBefore != 0)
+    status_.confirm(simplifiedText(imported_), platform_.clockSeconds());
 }
 
 void App::savePicture() {
@@ -352,6 +366,11 @@ void App::loadSource() {
   Scene& s = *scene_;
   switch (s.MeshSource) {
     case MeshSource::File: {
+      // An imported mesh is kept, never read again from the disk.
+      if (s.modelFileKind == kImportedModelKind) {
+        useImportedMesh(s, imported_);
+        break;
+      }
       // The image parsed at start-up parses again the same way.
       const Result r = readModel(s, s.modelFileBuffer);
       if (!r.ok) std::fprintf(stderr, "orlesk: model file: %s\n", r.error.c_str());

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "modelio/modelio.h"
+#include "modelio/import.h"
 #include "scene/render.h"
 #include "scene/store.h"
 #include "scene/workers.h"
@@ -29,6 +29,8 @@ struct StartOptions {
   std::optional<uint16_t> seed;
   std::optional<std::string> modelPath;  // none: ask with the open-file dialog
   int threads = 0;                       // frame renderer threads; 0: all cores
+  bool simplify = true;                  // false: an imported mesh too large is refused
+  std::string importer;                  // the import helper; empty: found beside the program
   // The zoom at start; none keeps the usual half the view height.
   std::optional<float> zoom;
   bool zoomToFit = false;
@@ -84,10 +86,6 @@ class App {
   bool animating() const;
   void savePicture();
   void openModel(const std::string& path);
-  // Start-up's and O's one way to read a model file into the mesh: its bytes
-  // into `image`, then readModel. The mesh stays as it was when the file is
-  // refused.
-  Result readModelFile(const std::string& path, std::vector<uint8_t>& image);
   void drawHelp();
   void subdivide();
   // The platform's erase; in the window the label strip stays black.
@@ -106,6 +104,8 @@ class App {
   bool exportFailed_ = false;
   std::string rawPath_;  // the RAW dialog opens with the last chosen path
   std::vector<uint8_t> rawFileBuffer_;
+  ImportedMesh imported_;        // mesh source 0 when the file was imported
+  ImportOptions importOptions_;  // start-up's, for O too
   StatusLine status_;
   StatusNames names_;
 };

@@ -12,14 +12,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "modelio/modelio.h"
+#include "modelio/import.h"
 
 extern char** environ;
 
 namespace orlesk::shell {
-namespace {
 
-// "*.3ds" as "*.[3][dD][sS]": the dialogs match globs by letter case.
 std::string anyLetterCase(const std::string& globs) {
   std::string out;
   for (const char c : globs) {
@@ -33,13 +31,10 @@ std::string anyLetterCase(const std::string& globs) {
   return out;
 }
 
-}  // namespace
-
 const FileDialog kModelFileDialog = {
-    "Open a " + modelFormatNames() + " model",
+    "Open a model",
     // Extensions in any letter case: MODEL.3DS is offered too.
-    {{modelFormatNames() + " models (" + modelFormatPatterns() + ")",
-      anyLetterCase(modelFormatPatterns())},
+    {{"Models (3DS, ASC, OBJ, STL, PLY, glTF, ...)", anyLetterCase(modelFilePatterns())},
      {"All files", "*"}},
 };
 

@@ -21,6 +21,8 @@ struct FileDialog {
 };
 
 extern const FileDialog kModelFileDialog;
+// "*.3ds" as "*.3[dD][sS]": the dialog programs match globs by letter case.
+std::string anyLetterCase(const std::string& globs);
 extern const FileDialog kRawFileDialog;
 
 // Asks for an existing file under the dialog's title, the first filter

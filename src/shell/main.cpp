@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 
+#include "modelio/import.h"
 #include "modelio/modelio.h"
 #include "scene/render.h"
 #include "shell/app.h"
@@ -263,7 +264,7 @@ int main(int argc, char** argv) {
   std::string threadsText, fpsText, zoomText;
   std::string against, plot, sphereText, runsText;
   long frames = 200;
-  bool headless = false, bench = false, csv = false;
+  bool headless = false, bench = false, csv = false, listFormats = false, noSimplify = false;
   cli.set_version_flag("--version", std::string("orlesk ") + ORLESK_VERSION);
   cli.footer(kKeyHelp);
   cli.add_option("--screen", screen, "Screen size WxH (at least 640x480)");
@@ -294,7 +295,13 @@ int main(int argc, char** argv) {
   cli.add_option("--zoom", zoomText,
                  "The zoom at start: fit (the whole mesh shows) or a factor (default: half the "
                  "view height)");
-  cli.add_option("MODEL", model, "A " + orlesk::modelFormatNames() + " model file (default: ask)");
+  cli.add_flag("--list-formats", listFormats,
+               "Print the extensions read through the importer, one a line, and end");
+  cli.add_flag("--no-simplify", noSimplify,
+               "Refuse an imported model of more than 65535 vertices or faces");
+  cli.add_option(
+      "MODEL", model,
+      "A " + orlesk::modelFormatNames() + " model file, or one of --list-formats (default: ask)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -302,7 +309,14 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : 2;
   }
 
+  if (listFormats) {
+    for (std::string_view e : orlesk::importerExtensions())
+      std::printf("%.*s\n", int(e.size()), e.data());
+    return 0;
+  }
+
   StartOptions start;
+  start.simplify = !noSimplify;
   const bool screenGiven = !screen.empty();
   if (screenGiven) {
     if (!parseScreen(screen, start.screenWidth, start.screenHeight)) {
