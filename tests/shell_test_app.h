@@ -18,11 +18,12 @@ struct SampleApp {
   App app{platform, label};
 
   // False when start-up did not reach the frame loop.
-  bool start(const char* sample, uint16_t seed, int threads = 0) {
+  bool start(const char* sample, uint16_t seed, int threads = 0, int width = 640,
+             int height = 480) {
     StartOptions options;
     options.threads = threads;
-    options.screenWidth = 640;
-    options.screenHeight = 480;
+    options.screenWidth = width;
+    options.screenHeight = height;
     options.seed = seed;
     options.modelPath = std::string(ORLESK_SOURCE_DIR) + "/samples/" + sample;
     return !app.startUp(options).has_value();

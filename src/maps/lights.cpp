@@ -16,6 +16,15 @@ using Ext = long double;
 // The environment spot's fall-off factor, as the single-precision constant it is stored as.
 constexpr float kSpotGain = 1.05f;
 
+// lrint at extended precision without the library call: the x87 store
+// rounds by the control word, nearest-even by default, exactly as lrintl
+// does, and yields the same out-of-range value.
+long roundExt(Ext v) {
+  long r;
+  __asm__("fistpq %0" : "=m"(r) : "t"(v) : "st");
+  return r;
+}
+
 uint32_t packColour(const std::array<int, 3>& bgr, uint32_t alpha) {
   return alpha << 24 | uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | uint32_t(bgr[0]);
 }
@@ -55,7 +64,7 @@ std::array<int, 3> shadeLight(const Light& light, long double intensity) {
     const Ext ambient = light.ambient[c];
     const Ext peak = light.peak[c];
     const Ext weights = int(light.diffuse[c]) + light.ambient[c] + light.peak[c];
-    out[c] = int(std::lrint(peak * (peak * s + diffuse * intensity + ambient) / weights));
+    out[c] = int(roundExt(peak * (peak * s + diffuse * intensity + ambient) / weights));
   }
   return out;
 }
@@ -78,10 +87,9 @@ void randomizeLights(Scene& scene) {
   }
 }
 
-void buildLightMap(Scene& scene) {
+void buildLightMapRows(Scene& scene, int first, int last) {
   const auto& lights = scene.lights;
-  // Rows depend only on the lights, so the scene's threads share them out.
-  const auto buildRow = [&](int j) {
+  for (int j = first; j < last; ++j) {
     const Ext ny = Ext(j - 256) / 256;
     uint32_t* row = scene.LightMap.data() + std::size_t(j) * kMapSize;
     for (int i = 0; i < kMapSize; ++i) {
@@ -96,7 +104,12 @@ void buildLightMap(Scene& scene) {
       }
       row[i] = packColour(colour, 0);
     }
-  };
+  }
+}
+
+void buildLightMap(Scene& scene) {
+  // Rows depend only on the lights, so the scene's threads share them out.
+  const auto buildRow = [&](int j) { buildLightMapRows(scene, j, j + 1); };
   if (scene.workers != nullptr) {
     scene.workers->run(kMapSize, buildRow);
   } else {

@@ -23,6 +23,8 @@ void randomizeLights(Scene& scene);
 
 // Both tables need normalised directions and must be rebuilt after any change of the lights.
 void buildLightMap(Scene& scene);
+// Rows first to last - 1 of the light map alone, on the calling thread.
+void buildLightMapRows(Scene& scene, int first, int last);
 void buildEnvMap(Scene& scene);
 
 }  // namespace orlesk

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "maps/lights.h"
+#include "scene/workers.h"
 
 namespace orlesk {
 
@@ -88,6 +89,34 @@ void buildBumpMap(Scene& scene) {
     }
   }
   for (int pass = 0; pass < kSmoothingPasses; ++pass) smoothBumpMap(heights);
+}
+
+void buildMaps(Scene& scene, bool bumpMap) {
+  const int threads = scene.workers != nullptr ? scene.workers->threads() : 1;
+  if (threads < 3) {
+    buildEnvMap(scene);
+    buildLightMap(scene);
+    if (bumpMap) buildBumpMap(scene);
+    return;
+  }
+  // The maps share no input that another one writes. The environment map
+  // and the bump map are each one serial chain (a cache filled as it goes,
+  // a generator's sequence and in-place smoothing), so each takes one
+  // thread from the start, and the light map's rows, eight a task, fill the
+  // other threads until both are done.
+  constexpr int kRowsPerTask = 8;
+  const int serial = bumpMap ? 2 : 1;
+  auto task = [&](int t) {
+    if (t == 0) {
+      buildEnvMap(scene);
+    } else if (t < serial) {
+      buildBumpMap(scene);
+    } else {
+      const int first = (t - serial) * kRowsPerTask;
+      buildLightMapRows(scene, first, first + kRowsPerTask);
+    }
+  };
+  scene.workers->run(serial + kMapSize / kRowsPerTask, task);
 }
 
 }  // namespace orlesk

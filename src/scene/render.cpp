@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <type_traits>
 
 #include "raster/fillers.h"
 #include "raster/fixed_point.h"
@@ -349,7 +351,13 @@ void runTasks(Scene& s, int tasks, Task&& task) {
   if (s.workers != nullptr && s.workers->threads() > 1) {
     s.workers->run(tasks, task);
   } else {
-    for (int i = 0; i < tasks; ++i) task(i);
+    for (int i = 0; i < tasks; ++i) {
+      if constexpr (std::is_invocable_v<Task&, int, int>) {
+        task(i, 0);
+      } else {
+        task(i);
+      }
+    }
   }
 }
 
@@ -360,6 +368,24 @@ void fillCells(uint32_t* cells, std::size_t count, uint32_t value) {
   std::size_t i = 0;
   for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i), v);
   for (; i < count; ++i) cells[i] = value;
+}
+
+// Copies count cells with streaming stores: the destination is not read
+// again this frame, so its lines need not be fetched first.
+void streamCells(uint32_t* dst, const uint32_t* src, std::size_t count) {
+  std::size_t i = 0;
+  for (; i < count && (reinterpret_cast<std::uintptr_t>(dst + i) & 15) != 0; ++i) dst[i] = src[i];
+  for (; i + 4 <= count; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), v);
+  }
+  for (; i < count; ++i) dst[i] = src[i];
+}
+
+// The address `cells` cells before p, for a target whose cell numbers start
+// at `cells`; only cells from p on are ever reached through it.
+uint32_t* shiftedBack(uint32_t* p, std::size_t cells) {
+  return reinterpret_cast<uint32_t*>(reinterpret_cast<std::uintptr_t>(p) - cells * sizeof *p);
 }
 
 // Rotation, scaling and projection of vertices first to last - 1, and
@@ -383,17 +409,30 @@ void transformRange(Scene& s, const RotationMatrix& turn, const RotationMatrix& 
   }
 }
 
-// Gives each band the faces whose rows reach it, in face order. A triangle
-// draws the rows from its least y up to, not including, its greatest, and
-// only those inside the view; a face with none is left out. Points and
-// lines reach one row further, and the last band owns every row below it.
-void binFaces(Scene& s, bool reachesLowestRow) {
+// At most 4 bands for each of 256 threads; band numbers fit 16 bits.
+constexpr int kMaxBands = 1024;
+
+// Faces of at least 2048 a binning range (each costs a few ns, so smaller
+// ranges cost more in the hand-over than they save), a few per thread.
+int binRangeCount(const Scene& s) {
+  const int threads = s.workers != nullptr ? s.workers->threads() : 1;
+  if (threads <= 1) return 1;
+  return std::clamp(int(s.faceCount) / 2048, 1, std::min(threads * 2, kMaxBinRanges));
+}
+
+// Gives each band the faces first to last - 1 whose rows reach it, in face
+// order, counted in counts[band]. A triangle draws the rows from its least y
+// up to, not including, its greatest, and only those inside the view; a face
+// with none is left out. Points and lines reach one row further, and the
+// last band owns every row below it.
+void binFaces(Scene& s, bool reachesLowestRow, std::size_t firstFace, std::size_t lastFace,
+              uint32_t* counts) {
   // The band of a row by a multiply rather than a division per face.
   const raster::Divisor height(bandHeight(s));
   const int lastBand = s.bandCount - 1;
-  uint32_t* const counts = s.bandFaceCounts.get();
   std::fill_n(counts, s.bandCount, 0u);
-  for (std::size_t f = 0; f < s.faceCount; ++f) {
+  uint32_t* const slots = s.bandFaces.get() + firstFace;
+  for (std::size_t f = firstFace; f < lastFace; ++f) {
     const Face& face = s.Faces[f];
     const int ya = raster::pointY(s.ScreenPoints[face.a]);
     const int yb = raster::pointY(s.ScreenPoints[face.b]);
@@ -412,8 +451,32 @@ void binFaces(Scene& s, bool reachesLowestRow) {
       last = height.divide(bottom - 1);
     }
     for (int b = first; b <= last; ++b) {
-      s.bandFaces[std::size_t(b) * kBandFaceCapacity + counts[b]++] = uint32_t(f);
+      slots[std::size_t(b) * kBandFaceCapacity + counts[b]++] = uint32_t(f);
     }
+  }
+}
+
+// The bands by falling face count, so that the dearest start first and the
+// cheap ones fill in at the end; equal counts keep band order.
+void orderBands(Scene& s, int ranges) {
+  uint16_t* order = s.bandOrder.get();
+  const uint32_t* counts = s.bandRangeCounts.get();
+  const auto load = [&](int b) {
+    uint32_t n = 0;
+    for (int r = 0; r < ranges; ++r) n += counts[std::size_t(r) * s.bandCount + b];
+    return n;
+  };
+  // Insertion by load: the band count is small (a few dozen) and fixed.
+  uint32_t loads[kMaxBands];
+  for (int b = 0; b < s.bandCount; ++b) {
+    const uint32_t n = load(b);
+    int i = b;
+    for (; i > 0 && loads[i - 1] < n; --i) {
+      loads[i] = loads[i - 1];
+      order[i] = order[i - 1];
+    }
+    loads[i] = n;
+    order[i] = uint16_t(b);
   }
 }
 
@@ -422,16 +485,25 @@ void binFaces(Scene& s, bool reachesLowestRow) {
 void setRenderThreads(Scene& s, Workers* workers) {
   s.workers = workers;
   const int threads = workers != nullptr ? workers->threads() : 1;
-  // Bands of at most about 64 rows keep a band's frame and depth cells in
-  // the cache from its clear to its last face, while few enough faces cross
-  // into a second band and pay their set-up twice; several bands a thread
-  // even out a mesh that covers some rows more than others. Each band keeps
-  // at least eight rows.
+  // Bands of at most about 64 rows keep a band's tile in the cache from its
+  // clear to its write-back, while few enough faces cross into a second band
+  // and pay their set-up twice. Drawn heaviest first, two bands a thread
+  // even out a mesh that covers some rows more than others; up to 32 (four
+  // a thread) do better still, but beyond that the faces that enter several
+  // bands cost more than the balance gains (at 15 threads 30 bands beat 60
+  // by 10 to 15 %, at 8 threads 32 beat 16). Each band keeps at least eight
+  // rows.
   constexpr int kBandRows = 64;
   const int byRows = (s.viewHeight + kBandRows - 1) / kBandRows;
-  s.bandCount = std::clamp(std::max(threads * 4, byRows), 1, std::max(s.viewHeight / 8, 1));
+  const int forBalance = std::max(threads * 2, std::min(threads * 4, 32));
+  s.bandCount =
+      std::clamp(std::max(forBalance, byRows), 1, std::clamp(s.viewHeight / 8, 1, kMaxBands));
   s.bandFaces.reset(new uint32_t[std::size_t(s.bandCount) * kBandFaceCapacity]);
-  s.bandFaceCounts.reset(new uint32_t[std::size_t(s.bandCount)]);
+  s.bandRangeCounts.reset(new uint32_t[std::size_t(kMaxBinRanges) * s.bandCount]);
+  s.bandOrder.reset(new uint16_t[std::size_t(s.bandCount)]);
+  // Per thread, the frame and the depth cells of one band.
+  s.tileCells = std::size_t(bandHeight(s)) * s.screenWidth;
+  s.tiles.reset(new uint32_t[std::size_t(threads) * 2 * s.tileCells]);
 }
 
 void renderFrame(Scene& s, FrameTimes* times) {
@@ -479,37 +551,89 @@ void renderFrame(Scene& s, FrameTimes* times) {
                             s.viewHeight};
   setLineTargetToFrame(s);
   const raster::LineTarget line{s.lineTarget, int32_t(s.linePitch), s.lineTargetCells};
+  bool handRows = false;
   if (banded) {
-    binFaces(s, mode.reachesLowestRow);
-    std::atomic<int64_t> fillNanoseconds{0};
-    runTasks(s, s.bandCount, [&](int b) {
+    const int ranges = binRangeCount(s);
+    const std::size_t perRange = (s.faceCount + ranges - 1) / ranges;
+    runTasks(s, ranges, [&](int r) {
+      const std::size_t first = std::min<std::size_t>(r * perRange, s.faceCount);
+      binFaces(s, mode.reachesLowestRow, first,
+               std::min<std::size_t>(first + perRange, s.faceCount),
+               s.bandRangeCounts.get() + std::size_t(r) * s.bandCount);
+    });
+    orderBands(s, ranges);
+    std::atomic<int64_t> fillNanoseconds{0}, copyNanoseconds{0};
+    const auto timed = [&](std::atomic<int64_t>& sum, auto&& step) {
+      if (times == nullptr) return step();
+      const Clock::time_point start = Clock::now();
+      step();
+      sum += std::chrono::nanoseconds(Clock::now() - start).count();
+    };
+    // The depth, and the frame unless the trail reads it back, are drawn
+    // in the running thread's tile: its clear stays in the cache, and the
+    // write-back streams past it instead of reading every line in first.
+    const bool tileFrame = s.trailMode == 0;
+    handRows = s.viewRows.take != nullptr && !isProfileSource(s.MeshSource);
+    runTasks(s, s.bandCount, [&](int task, int thread) {
+      const int b = s.bandOrder[task];
       raster::Target band = view;
       band.bandTop = b * height;
-      // The spare rows below the view belong to the last band.
-      band.bandBottom = b == s.bandCount - 1 ? INT32_MAX : band.bandTop + height;
+      // The spare rows below the view belong to the last band, which draws
+      // in place: nothing clears them, so they keep what they held.
+      const bool last = b == s.bandCount - 1;
+      band.bandBottom = last ? INT32_MAX : band.bandTop + height;
       raster::LineTarget bandLine = line;
       bandLine.firstCell = std::size_t(band.bandTop) * w;
-      if (b != s.bandCount - 1) bandLine.cells = std::size_t(band.bandBottom) * w;
-      if (times != nullptr) {
-        const Clock::time_point start = Clock::now();
-        fillRows(band.bandTop, band.bandBottom);
-        fillNanoseconds += std::chrono::nanoseconds(Clock::now() - start).count();
-      } else {
-        fillRows(band.bandTop, band.bandBottom);
+      if (!last) bandLine.cells = std::size_t(band.bandBottom) * w;
+      const bool tiled = !last && band.bandBottom <= int(s.viewHeight);
+      const std::size_t first = std::size_t(band.bandTop) * w, cells = std::size_t(height) * w;
+      uint32_t* const tile = s.tiles.get() + std::size_t(thread) * 2 * s.tileCells;
+      if (tiled) {
+        // Cell i of the band's rows is tile[i - first]: the targets are the
+        // tile moved back by the band's first cell.
+        band.depth = shiftedBack(tile + s.tileCells, first);
+        if (tileFrame) band.frame = bandLine.base = shiftedBack(tile, first);
       }
+      const auto fill = [&] {
+        if (!tiled) {
+          fillRows(band.bandTop, band.bandBottom);
+          return;
+        }
+        if (tileFrame) fillCells(tile, cells, 0u);
+        fillCells(tile + s.tileCells, cells, mode.depthClear);
+      };
+      timed(fillNanoseconds, fill);
       const uint32_t* faces = s.bandFaces.get() + std::size_t(b) * kBandFaceCapacity;
-      for (uint32_t i = 0, n = s.bandFaceCounts[b]; i < n; ++i) {
-        const Face& face = s.Faces[faces[i]];
-        mode.drawFace(FaceCorners{s, band, bandLine, {face.a, face.b, face.c}});
+      for (int r = 0; r < ranges; ++r) {
+        const uint32_t* slot = faces + std::size_t(r) * perRange;
+        for (uint32_t i = 0, n = s.bandRangeCounts[std::size_t(r) * s.bandCount + b]; i < n; ++i) {
+          const Face& face = s.Faces[slot[i]];
+          mode.drawFace(FaceCorners{s, band, bandLine, {face.a, face.b, face.c}});
+        }
+      }
+      if (handRows) {
+        timed(copyNanoseconds, [&] {
+          s.viewRows.take(s.viewRows.context, s, band.frame, band.bandTop,
+                          std::min(band.bandBottom, int(s.viewHeight)));
+        });
+      }
+      if (tiled) {
+        timed(fillNanoseconds, [&] {
+          if (tileFrame) streamCells(s.FrameBuffer.data() + first, tile, cells);
+          if (s.keepDepth) streamCells(s.DepthBuffer.data() + first, tile + s.tileCells, cells);
+          _mm_sfence();  // the streamed cells are seen before the band counts as done
+        });
       }
     });
     if (times != nullptr) {
-      // The fills ran inside the bands: their share of the wall time is
-      // their sum over the threads that ran the bands.
+      // The fills, write-backs and copies ran inside the bands: their share
+      // of the wall time is their sum over the threads that ran the bands.
       const int threads = std::min(s.bandCount, many ? s.workers->threads() : 1);
       const double fill = double(fillNanoseconds.load()) * 1e-9 / threads;
+      const double copy = double(copyNanoseconds.load()) * 1e-9 / threads;
       times->clear += fill;
-      times->faces -= fill;
+      times->copy += copy;
+      times->faces -= fill + copy;
     }
   } else {
     for (std::size_t f = 0; f < s.faceCount; ++f) {
@@ -517,6 +641,7 @@ void renderFrame(Scene& s, FrameTimes* times) {
       mode.drawFace(FaceCorners{s, view, line, {face.a, face.b, face.c}});
     }
   }
+  s.viewRowsTaken = handRows;
   if (isProfileSource(s.MeshSource)) editorOutline(s);
   if (times != nullptr) times->faces += secondsSince(t);
 }

@@ -13,10 +13,10 @@ namespace orlesk {
 
 // Seconds spent in each stage of the frames rendered with it, added up.
 struct FrameTimes {
-  double clear = 0;      // background or trail, and the depth fill
+  double clear = 0;      // background or trail, the depth fill, the tiles' write-back
   double transform = 0;  // rotation, projection and the corner tables
   double faces = 0;      // binning and the fillers
-  double copy = 0;       // into the client image, when the shell times it
+  double copy = 0;       // into the client image, by the bands or the shell
 };
 
 void renderFrame(Scene& scene, FrameTimes* times = nullptr);

@@ -1,6 +1,11 @@
 #include "scene/store.h"
 
+#include <sys/mman.h>
 #include <x86intrin.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
 
 namespace orlesk {
 
@@ -20,8 +25,32 @@ constexpr Light kStartLights[3] = {
 
 }  // namespace
 
+void adviseLargePages(void* p, std::size_t bytes) {
+  constexpr std::uintptr_t kPage = 4096;
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kPage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+void zeroCells(std::vector<uint32_t>& buffer, std::size_t cells) {
+  buffer.clear();
+  buffer.reserve(cells);
+  adviseLargePages(buffer.data(), cells * sizeof(uint32_t));
+  buffer.assign(cells, 0);
+}
+
+void* Scene::operator new(std::size_t size) {
+  void* p = std::calloc(1, size);
+  if (p == nullptr) throw std::bad_alloc();
+  adviseLargePages(p, size);
+  return p;
+}
+
+void Scene::operator delete(void* p) noexcept { std::free(p); }
+
 std::unique_ptr<Scene> makeScene(uint16_t width, uint16_t height) {
-  auto scene = std::make_unique<Scene>();
+  // Default-initialised, not value-initialised: the tables keep calloc's zeros.
+  std::unique_ptr<Scene> scene(new Scene);
   scene->lights = {kStartLights[0], kStartLights[1], kStartLights[2]};
   scene->screenWidth = width;
   scene->screenCentreX = width / 2u;
@@ -29,8 +58,8 @@ std::unique_ptr<Scene> makeScene(uint16_t width, uint16_t height) {
   scene->screenCentreY = height / 2u;
   scene->outlineLimit = {float(width - 3), float(height - 3)};
   const std::size_t cells = std::size_t(width) * height;
-  scene->FrameBuffer.assign(cells, 0);
-  scene->DepthBuffer.assign(cells, 0);
+  zeroCells(scene->FrameBuffer, cells);
+  zeroCells(scene->DepthBuffer, cells);
   scene->zoom = float(scene->viewHeight / 2u);
   return scene;
 }

@@ -33,6 +33,7 @@ inline constexpr std::size_t kVertexCapacity = 65536;
 inline constexpr std::size_t kFaceCapacity = 131072;
 // faceCount is 16-bit: a band can be reached by at most 65535 faces.
 inline constexpr std::size_t kBandFaceCapacity = 65536;
+inline constexpr int kMaxBinRanges = 64;
 inline constexpr int kMapSize = 512;
 inline constexpr std::size_t kMapTexels = 512 * 512;
 inline constexpr int kPanelSize = 400;
@@ -87,50 +88,81 @@ class Workers;
 
 // The field names are the state file's keys (the headless runner's `state`
 // line writes them as they stand here), which is why some start with a
-// capital and some do not.
+// capital and some do not. The large tables carry no initializer: makeScene
+// takes the scene's storage from calloc, which hands out fresh pages that
+// the system has already zeroed, so a table starts at zero and the pages of
+// entries never used are never touched.
 struct Scene {
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p) noexcept;
+
   // Mesh. Each per-vertex array carries one spare element so that a load of
   // four floats at the last 12-byte vector stays inside the array.
   uint16_t vertexCount = 4;
   uint16_t faceCount = 4;
-  std::array<Vertex, kVertexCapacity + 1> Vertices{};
-  std::array<Face, kFaceCapacity> Faces{};
-  std::array<Vector, kVertexCapacity + 1> FaceNormals{};
-  std::array<Vector, kVertexCapacity + 1> VertexNormals{};
-  std::array<Vector, kVertexCapacity + 1> RotatedNormals{};
-  std::array<Vector, kVertexCapacity + 1> TransformedVertices{};
-  std::array<TexCoord, kVertexCapacity> TexCoords{};
+  std::array<Vertex, kVertexCapacity + 1> Vertices;
+  std::array<Face, kFaceCapacity> Faces;
+  std::array<Vector, kVertexCapacity + 1> FaceNormals;
+  std::array<Vector, kVertexCapacity + 1> VertexNormals;
+  std::array<Vector, kVertexCapacity + 1> RotatedNormals;
+  std::array<Vector, kVertexCapacity + 1> TransformedVertices;
+  std::array<TexCoord, kVertexCapacity> TexCoords;
 
   // Working storage of the vertex normals, so that rebuilding a mesh (every
   // move of a profile drag) allocates nothing: each vertex's sum of face
   // normals and count of faces.
-  std::array<Vector, kVertexCapacity> NormalSums{};
-  std::array<uint16_t, kVertexCapacity> NormalCounts{};
+  std::array<Vector, kVertexCapacity> NormalSums;
+  std::array<uint16_t, kVertexCapacity> NormalCounts;
 
   // Corner values formed once per vertex each frame from the two arrays
   // above, so that no face recomputes them: the projected point (x high, y
   // low), the 16-bit depth, the map indices of the rotated normal's x
   // (column) and y (row), and the light-map texel at those indices.
-  std::array<uint32_t, kVertexCapacity> ScreenPoints{};
-  std::array<int16_t, kVertexCapacity> ScreenDepths{};
-  std::array<uint16_t, kVertexCapacity> NormalColumns{};
-  std::array<uint16_t, kVertexCapacity> NormalRows{};
-  std::array<uint32_t, kVertexCapacity> VertexLights{};
+  std::array<uint32_t, kVertexCapacity> ScreenPoints;
+  std::array<int16_t, kVertexCapacity> ScreenDepths;
+  std::array<uint16_t, kVertexCapacity> NormalColumns;
+  std::array<uint16_t, kVertexCapacity> NormalRows;
+  std::array<uint32_t, kVertexCapacity> VertexLights;
 
   // The frame renderer's threads (none: the caller alone) and its bands of
-  // rows: per band, the faces that reach its rows, in face order. Sized once
-  // when the threads are set (setRenderThreads).
+  // rows: per band, the faces that reach its rows, in face order. The faces
+  // are binned in consecutive ranges at once; range r writes band b's
+  // entries from b * kBandFaceCapacity + (its first face) on and counts them
+  // in bandRangeCounts[r * bandCount + b], so no two ranges share a slot and
+  // reading the ranges in order gives face order. bandOrder lists the bands
+  // heaviest first. Sized once when the threads are set (setRenderThreads).
   Workers* workers = nullptr;
   int bandCount = 1;
-  std::unique_ptr<uint32_t[]> bandFaces;  // bandCount x kBandFaceCapacity
-  std::unique_ptr<uint32_t[]> bandFaceCounts;
+  std::unique_ptr<uint32_t[]> bandFaces;        // bandCount x kBandFaceCapacity
+  std::unique_ptr<uint32_t[]> bandRangeCounts;  // kMaxBinRanges x bandCount
+  std::unique_ptr<uint16_t[]> bandOrder;        // bandCount
+  // Per thread, the frame and depth cells of one band, drawn in the cache
+  // and streamed out.
+  std::unique_ptr<uint32_t[]> tiles;  // threads x 2 x tileCells
+  std::size_t tileCells = 0;
+  // Whether DepthBuffer must hold the frame's depth when it is done: false
+  // only while nothing reads it (the window and the benchmark), which saves
+  // writing it back.
+  bool keepDepth = true;
+  // Where a banded frame may hand each band's finished view rows, top to
+  // bottom - 1, from the thread that drew them (row y at frame + y *
+  // screenWidth), while they are still in its cache; viewRowsTaken tells
+  // whether the last frame did. Left out for the profile sources, whose
+  // outline is drawn over the whole frame afterwards.
+  struct ViewRows {
+    void (*take)(void* context, const Scene& scene, const uint32_t* frame, int top,
+                 int bottom) = nullptr;
+    void* context = nullptr;
+  };
+  ViewRows viewRows;
+  bool viewRowsTaken = false;
 
   // Maps, 512 x 512, row-major; pixels are bytes B, G, R, A in memory.
-  std::array<uint32_t, kMapTexels> Texture{};
-  std::array<uint32_t, kMapTexels> LightMap{};
-  std::array<uint32_t, kMapTexels> EnvMap{};
-  std::array<uint8_t, kMapTexels> BumpMap{};
-  std::array<uint32_t, kPanelSize * kPanelStorageRows> PanelBuffer{};
+  std::array<uint32_t, kMapTexels> Texture;
+  std::array<uint32_t, kMapTexels> LightMap;
+  std::array<uint32_t, kMapTexels> EnvMap;
+  std::array<uint8_t, kMapTexels> BumpMap;
+  std::array<uint32_t, kPanelSize * kPanelStorageRows> PanelBuffer;
 
   // Frame and depth: screenWidth x screenHeight cells; rows below the view
   // are spare storage that inclusive bounds may touch.
@@ -201,5 +233,13 @@ struct Scene {
 // Allocates the store with its start values and sizes the frame and depth
 // buffers for a screen of width x height pixels (zero-filled).
 std::unique_ptr<Scene> makeScene(uint16_t width, uint16_t height);
+
+// Asks the system to back the whole pages within bytes from p with large
+// pages when it first touches them: far fewer faults for a buffer of many
+// megabytes, and fewer TLB misses on every frame. Only a hint.
+void adviseLargePages(void* p, std::size_t bytes);
+
+// Sizes a buffer to `cells` zeroes, on large pages where the system allows.
+void zeroCells(std::vector<uint32_t>& buffer, std::size_t cells);
 
 }  // namespace orlesk

@@ -1,13 +1,14 @@
 // A small pool of threads made once at start-up. The frame renderer hands
 // it numbered tasks (bands of rows, ranges of vertices); the calling thread
-// takes tasks too, and a run returns once every task is done. Nothing is
-// made or allocated per run.
+// takes tasks too, and a run returns as soon as every task is done, without
+// waiting for the helpers to check in. Nothing is made or allocated per run.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
+#include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace orlesk {
@@ -23,31 +24,57 @@ class Workers {
   int threads() const { return int(helpers_.size()) + 1; }
 
   // Runs task(i) for i = 0 to tasks - 1, each once, in any order and on
-  // any thread.
+  // any thread. A task that takes two arguments is told, second, which
+  // thread runs it: 0 the caller, 1 to threads() - 1 the helpers, so that
+  // it can use that thread's own working storage.
   template <class Task>
   void run(int tasks, Task& task) {
     runTasks(
-        tasks, [](void* t, int i) { (*static_cast<Task*>(t))(i); },
+        tasks,
+        [](void* t, int i, int thread) {
+          if constexpr (std::is_invocable_v<Task&, int, int>) {
+            (*static_cast<Task*>(t))(i, thread);
+          } else {
+            (*static_cast<Task*>(t))(i);
+            (void)thread;
+          }
+        },
         const_cast<void*>(static_cast<const void*>(&task)));
   }
 
-  // The thread count of all cores.
+  static constexpr int kMaxTasks = 65535;
+
+  // The thread count of all cores this process may run on: the affinity
+  // mask, lowered to the cgroup's CPU quota when one is set.
   static int allCores();
 
+  // The CPU quota of the cgroups that cgroupFile (as /proc/self/cgroup
+  // reads) names under root, and of those above them, in whole CPUs rounded
+  // up; 0 when none is set.
+  static int cpuQuota(const std::string& cgroupFile, const std::string& root);
+
  private:
-  using Call = void (*)(void*, int);
+  using Call = void (*)(void*, int, int);
   void runTasks(int tasks, Call call, void* context);
-  void helperLoop();
-  void takeTasks();
+  void helperLoop(int thread);
+  void takeTasks(int thread);
 
   std::vector<std::thread> helpers_;
+  // The run being handed out: its number (high 32 bits), its task count
+  // (16 bits) and the next task to take (low 16 bits). A task is taken by
+  // a compare-and-swap on the whole word, so a helper that comes late to a
+  // finished run finds another number there and takes nothing of the next.
+  std::atomic<uint64_t> ticket_{0};
+  // Bumped once per run; helpers sleep on it.
   std::atomic<uint32_t> generation_{0};
-  std::atomic<int> nextTask_{0};
-  std::atomic<int> busy_{0};
+  std::atomic<int> done_{0};
   std::atomic<bool> stop_{false};
-  int taskCount_ = 0;
+  uint32_t runNumber_ = 0;
+  // Written before a run's ticket is published and read only by a thread
+  // holding one of its tasks, so never while the next run is set up.
   Call call_ = nullptr;
   void* context_ = nullptr;
+  int firstTask_ = 0;
 };
 
 }  // namespace orlesk

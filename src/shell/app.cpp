@@ -32,8 +32,10 @@ std::optional<int> App::startUp(const StartOptions& options) {
   if (options.seed) s.timestampCounter = {true, *options.seed};
   workers_ = std::make_unique<Workers>(options.threads > 0 ? options.threads : Workers::allCores());
   setRenderThreads(s, workers_.get());
+  // Sized and filled with the class background: the window as shown and
+  // erased.
   resizeClient(client_, s.screenWidth, s.viewHeight + kLabelStripHeight);
-  erase();  // the window is shown and erased
+  if (windowCommands_) paintLabelStripBlack(client_);
 
   s.profileParams = {};
   initControlPoints(s);
@@ -64,9 +66,7 @@ std::optional<int> App::startUp(const StartOptions& options) {
   names_.modelFile = std::filesystem::path(path).filename().string();
   prepareMesh(s);
   normalizeLights(s);
-  buildEnvMap(s);
-  buildLightMap(s);
-  buildBumpMap(s);
+  buildMaps(s, true);
   generateTexCoords(s);
   fillTextureStripes(s);
   if (options.zoomToFit)
@@ -84,10 +84,12 @@ void App::erase() {
 void App::frame(FrameTimes* times) {
   Scene& s = *scene_;
   const auto start = std::chrono::steady_clock::now();
+  takeViewRows(client_, s);
   renderFrame(s, times);
   s.rotationAngle[s.rotationAxis] = (s.rotationAngle[s.rotationAxis] + s.autoRotateStep) % 256;
   const auto copyStart = std::chrono::steady_clock::now();
-  copyView(client_, s);
+  // A banded frame has copied its rows as it drew them.
+  if (!s.viewRowsTaken) copyView(client_, s);
   if (isProfileSource(s.MeshSource)) {
     redrawPanel(s);
     copyPanel(client_, s);
@@ -452,8 +454,7 @@ void App::windowProcedure(const Message& m) {
         case vk::Tab:
           randomizeLights(s);
           normalizeLights(s);
-          buildLightMap(s);
-          buildEnvMap(s);
+          buildMaps(s, false);
           break;
         case vk::F1:
           s.trailMode = uint8_t(~s.trailMode);

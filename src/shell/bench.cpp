@@ -41,6 +41,7 @@ int runBench(const BenchOptions& options) {
   App app(platform, label);
   if (auto code = app.startUp(options.start)) return *code;
   Scene& s = app.scene();
+  s.keepDepth = false;  // the frames are timed as the window makes them
 
   std::vector<int> modes = options.modes;
   if (modes.empty())

@@ -118,6 +118,37 @@ void copyView(ClientImage& image, const Scene& scene) {
   scene.workers->run(parts, part);
 }
 
+namespace {
+
+// The client rows whose source rows lie in top to bottom - 1, as copyView
+// makes them.
+void copyViewRows(void* context, const Scene& scene, const uint32_t* frame, int top, int bottom) {
+  ClientImage& image = *static_cast<ClientImage*>(context);
+  const StretchTables& tables = stretchTables();
+  const int width = scene.screenWidth;
+  const int columns = std::min(width, image.width);
+  const int rows =
+      std::min(int(scene.viewHeight) + kLabelStripHeight, image.height - kLabelStripHeight);
+  if (!consistent(image) || columns <= 0 || rows <= 0 || top >= bottom) return;
+  const uint32_t* sourceRow = tables.sourceRow.data();
+  // The source rows rise with the client rows.
+  const int first = int(std::lower_bound(sourceRow, sourceRow + rows, uint32_t(top)) - sourceRow);
+  const int end = int(std::lower_bound(sourceRow, sourceRow + rows, uint32_t(bottom)) - sourceRow);
+  for (int r = first; r < end; ++r) {
+    copyRowShown(image.pixels.data() + std::size_t(kLabelStripHeight + r) * image.width,
+                 frame + std::size_t(sourceRow[r]) * width, columns);
+  }
+  _mm_sfence();  // the streaming stores are seen before the band counts as done
+}
+
+}  // namespace
+
+void takeViewRows(ClientImage& image, Scene& scene) {
+  // Built before any band copies, so the threads only read the tables.
+  stretchTables().prepare(scene.screenWidth, scene.viewHeight);
+  scene.viewRows = {copyViewRows, &image};
+}
+
 void copyPanel(ClientImage& image, const Scene& scene) {
   if (!consistent(image)) return;
   const auto [left, top] = panelOrigin(scene);

@@ -48,6 +48,11 @@ void paintLabelStripBlack(ClientImage& image);
 // columns for the profile sources, clipped to the client area.
 void copyView(ClientImage& image, const Scene& scene);
 
+// Lets the next frame copy the view as copyView does, band by band from the
+// threads that draw it (Scene::viewRows), into this image; called before
+// each frame, so that the stretch tables fit this scene.
+void takeViewRows(ClientImage& image, Scene& scene);
+
 // PanelBuffer rows 0..399 one to one at panelOrigin.
 void copyPanel(ClientImage& image, const Scene& scene);
 

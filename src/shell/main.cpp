@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -163,6 +164,7 @@ int runWindow(StartOptions start, bool screenGiven, std::optional<double> fps) {
     openLabel(label);
     App app(platform, label);
     if (auto code = app.startUp(start)) return *code;
+    app.scene().keepDepth = false;  // the window never reads the depth back
     return app.runWindow(pacing);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "Startup failed.\n");
@@ -183,12 +185,17 @@ int runHeadless(const StartOptions& start, const std::string& scriptPath) {
     std::fprintf(stderr, "orlesk: script %s\n", r.error.c_str());
     return 2;
   }
+  // Only a depth dump reads the depth buffer back.
+  const bool readsDepth = std::any_of(lines.begin(), lines.end(), [](const ScriptLine& line) {
+    return line.kind == ScriptLine::Kind::Dump && line.name == "depthbuffer";
+  });
   HeadlessPlatform platform(std::move(lines));
   platform.takeLeadingDialogs();
   LabelRenderer label;
   openLabel(label);
   App app(platform, label);
   if (auto code = app.startUp(start)) return *code;
+  app.scene().keepDepth = readsDepth;
   const int code = app.run();
   // The remaining lines ran; the end still tells that an export failed.
   return code == 0 && app.exportFailed() ? 1 : code;
@@ -275,8 +282,9 @@ int main(int argc, char** argv) {
   cli.add_option("--frames", framesText, "Frames per mode for --bench (1 to 1000000)");
   cli.add_option("--modes", modes, "Comma-separated modes for --bench (default: all that draw)");
   cli.add_flag("--csv", csv, "Print the --bench results as a table");
-  cli.add_option("--threads", threadsText,
-                 "Threads that draw the frames (1 to 256; default: all cores)");
+  cli.add_option(
+      "--threads", threadsText,
+      "Threads that draw the frames (1 to 256; default: one per CPU this process may use)");
   cli.add_option("--against", against,
                  "With --bench: the same frames through Mesa's llvmpipe beside each mode");
   cli.add_option("--plot", plot, "With --bench: a PNG of frame time against faces and threads");
