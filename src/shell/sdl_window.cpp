@@ -15,6 +15,7 @@
 
 #include "shell/file_dialog.h"
 #include "shell/input_mapping.h"
+#include "shell/x11_errors.h"
 
 namespace orlesk::shell {
 namespace {
@@ -194,6 +195,7 @@ Result SdlWindow::open(int clientWidth, int clientHeight) {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
     return failure("there is no display to show the window on (try --headless)");
+  if (driver && std::strcmp(driver, "x11") == 0) passWakeupsToGoneWindows();
   window_ = SDL_CreateWindow("Orlesk SSE2", 0, 0, clientWidth, clientHeight, SDL_WINDOW_SHOWN);
   if (!window_) return sdlFailure("cannot create the window");
   if (!SDL_GetWindowSurface(window_)) {
