@@ -71,9 +71,7 @@ void brightestScale(const uint32_t* source, int pitch, int w, int h, int factor,
     }
 }
 
-bool sheetModeIsThin(int mode) {
-  return mode == 0 || mode == 9 || mode == 11 || mode == 12 || mode == 13;
-}
+bool sheetModeIsThin(int mode) { return modeDrawsPointsOrLines(mode); }
 
 namespace {
 
