@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +59,8 @@ bool parseScreen(const std::string& text, int& w, int& h) {
 constexpr std::size_t kMaxScriptBytes = std::size_t(64) << 20;
 constexpr long kMaxBenchFrames = 1000000;
 constexpr int kMaxThreads = 256;
+constexpr int kMaxFps = 1000;
+constexpr double kMaxZoom = 1e6;
 
 orlesk::Result readScript(const std::string& path, std::string& text) {
   std::vector<uint8_t> bytes;
@@ -130,8 +133,30 @@ class LabelOpening {
   std::thread thread_;
 };
 
-int runWindow(StartOptions start, bool screenGiven) {
+// --zoom: "fit", or a zoom factor (the default is half the view height).
+bool parseZoom(const std::string& text, StartOptions& start) {
+  if (text == "fit") {
+    start.zoomToFit = true;
+    return true;
+  }
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE ||
+      !(value > 0 && value <= kMaxZoom))
+    return false;
+  start.zoom = float(value);
+  return true;
+}
+
+int runWindow(StartOptions start, bool screenGiven, std::optional<double> fps) {
+  // A shell without job control starts a background command with SIGINT
+  // ignored; the window still ends on it, as on SIGTERM. (The window library
+  // takes over only signals left at their default.)
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
   SdlWindow window;
+  start.window = true;
   if (!screenGiven) {
     if (const orlesk::Result r = window.primaryDisplaySize(start.screenWidth, start.screenHeight);
         !r) {
@@ -149,12 +174,26 @@ int runWindow(StartOptions start, bool screenGiven) {
     return 1;
   }
   WindowPlatform platform(window);
-  LabelRenderer label;
-  openLabel(label);
-  App app(platform, label);
-  if (auto code = app.startUp(start)) return *code;
-  app.scene().keepDepth = false;  // the window never reads the depth back
-  return app.run();
+  Pacing pacing;
+  // The window surface is copied by the processor and has no vertical
+  // sync: a timer at the display's rate paces the frames.
+  if (fps)
+    pacing.fps = *fps;
+  else if (const int rate = window.refreshRate(); rate > 0)
+    pacing.fps = rate;
+  platform.setPaced(pacing.fps > 0);
+  try {
+    LabelRenderer label;
+    openLabel(label);
+    App app(platform, label);
+    if (auto code = app.startUp(start)) return *code;
+    app.scene().keepDepth = false;  // the window never reads the depth back
+    return app.runWindow(pacing);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "Startup failed.\n");
+    window.showError("Startup failed.");
+    return 1;
+  }
 }
 
 int runHeadless(const StartOptions& start, const std::string& scriptPath) {
@@ -253,7 +292,7 @@ int main(int argc, char** argv) {
   CLI::App cli{"orlesk: a software 3D rendering test bench", "orlesk"};
   std::string screen, scriptPath, modes, model, sheet;
   std::string seed, framesText;
-  std::string threadsText;
+  std::string threadsText, fpsText, zoomText;
   std::string against, plot, sphereText, runsText;
   long frames = 200;
   bool headless = false, bench = false, csv = false, listFormats = false, noSimplify = false;
@@ -282,6 +321,12 @@ int main(int argc, char** argv) {
   cli.add_option(
       "--sheet", sheet,
       "Write a PNG of all " + countInWords(orlesk::kModeCount) + " modes at one angle, headless");
+  cli.add_option("--fps", fpsText,
+                 "Window frames a second (1 to 1000; 0: as fast as it can; default: the "
+                 "display's rate)");
+  cli.add_option("--zoom", zoomText,
+                 "The zoom at start: fit (the whole mesh shows) or a factor (default: half the "
+                 "view height)");
   cli.add_flag("--list-formats", listFormats,
                "Print the extensions read through the importer, one a line, and end");
   cli.add_flag("--no-simplify", noSimplify,
@@ -369,6 +414,29 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!model.empty()) start.modelPath = model;
+  if (cli.count("--script") && !headless) {
+    std::fprintf(stderr, "orlesk: --script is refused: it goes with --headless\n");
+    return 2;
+  }
+  std::optional<double> fps;
+  if (cli.count("--fps")) {
+    long value = 0;
+    if (!parseWhole(fpsText, value) || value < 0 || value > kMaxFps) {
+      std::fprintf(stderr, "orlesk: --fps: '%s' is not a whole number from 0 to %d\n",
+                   fpsText.c_str(), kMaxFps);
+      return 2;
+    }
+    if (headless || bench || !sheet.empty()) {
+      std::fprintf(stderr, "orlesk: --fps is refused: it paces the window\n");
+      return 2;
+    }
+    fps = double(value);
+  }
+  if (cli.count("--zoom") && !parseZoom(zoomText, start)) {
+    std::fprintf(stderr, "orlesk: --zoom takes fit or a number above 0 up to %g, not '%s'\n",
+                 kMaxZoom, zoomText.c_str());
+    return 2;
+  }
 
   try {
     if (!sheet.empty()) {
@@ -425,7 +493,7 @@ int main(int argc, char** argv) {
       }
       return runHeadless(start, scriptPath);
     }
-    return runWindow(start, screenGiven);
+    return runWindow(start, screenGiven, fps);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "Startup failed.\n");
     return 1;
