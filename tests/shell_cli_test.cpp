@@ -31,9 +31,31 @@ TEST(ShellCli, HelpListsEveryKeyAfterTheOptions) {
   const std::size_t keys = out.find("Keys and mouse in the window:");
   ASSERT_NE(keys, std::string::npos) << out;
   EXPECT_GT(keys, out.find("--screen"));
-  for (const char* key :
-       {"Space ", "Tab ", "F1 ", "F2 ", "F3, keypad +", "F4, keypad -", "F5 ", "F6 ", "F7 ", "F8 ",
-        "F9 ", "F11 ", "F12 ", "D ", "T ", "X ", "left drag", "right drag", "Esc, close box"})
+  for (const char* key : {"Space ",
+                          "Tab ",
+                          "F1 ",
+                          "F2 ",
+                          "F3, keypad +",
+                          "F4, keypad -",
+                          "F5 ",
+                          "F6 ",
+                          "F7 ",
+                          "F8 ",
+                          "F9 ",
+                          "F11 ",
+                          "F12 ",
+                          "D ",
+                          "T ",
+                          "X ",
+                          "left drag",
+                          "right drag",
+                          "Esc, close box",
+                          "H ",
+                          "P, Print Screen",
+                          "Home ",
+                          "mouse wheel",
+                          "Backspace ",
+                          "O, drop a file"})
     EXPECT_NE(out.find("\n  " + std::string(key), keys), std::string::npos) << key;
 }
 

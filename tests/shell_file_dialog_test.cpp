@@ -69,7 +69,7 @@ TEST_F(ShellFileDialog, ZenityGetsFiltersAndStartPathUninterpreted) {
             "--file-selection\n"
             "--title=Open a model\n"
             "--file-filter=Models (3DS, ASC, OBJ, STL, PLY, glTF, ...) | " +
-                modelFilePatterns() +
+                anyLetterCase(modelFilePatterns()) +
                 "\n"
                 "--file-filter=All files | *\n"
                 "--filename=$(touch pwned); last.raw\n");
@@ -79,8 +79,12 @@ TEST_F(ShellFileDialog, ZenityGetsFiltersAndStartPathUninterpreted) {
   EXPECT_EQ(arguments(),
             "--file-selection\n"
             "--title=Open a 512 \u00d7 512 RAW texture\n"
-            "--file-filter=RAW textures (*.raw) | *.raw\n"
+            "--file-filter=RAW textures (*.raw) | *.[rR][aA][wW]\n"
             "--file-filter=All files | *\n");
+}
+
+TEST(ShellFileDialogFilter, ExtensionsInAnyLetterCase) {
+  EXPECT_EQ(anyLetterCase("*.3ds *.Obj *"), "*.3[dD][sS] *.[oO][bB][jJ] *");
 }
 
 TEST_F(ShellFileDialog, KdialogWhenZenityIsAbsent) {
@@ -90,10 +94,10 @@ TEST_F(ShellFileDialog, KdialogWhenZenityIsAbsent) {
   EXPECT_EQ(ask(kRawFileDialog, ""), chosen);
   EXPECT_EQ(arguments(),
             "--title\nOpen a 512 \u00d7 512 RAW texture\n--getopenfilename\n.\n"
-            "*.raw|RAW textures (*.raw)\n*|All files\n");
+            "*.[rR][aA][wW]|RAW textures (*.raw)\n*|All files\n");
   ask(kModelFileDialog, chosen);
   EXPECT_EQ(arguments(), "--title\nOpen a model\n--getopenfilename\n" + chosen + "\n" +
-                             modelFilePatterns() +
+                             anyLetterCase(modelFilePatterns()) +
                              "|Models (3DS, ASC, OBJ, STL, PLY, glTF, ...)\n*|All files\n");
 }
 

@@ -112,6 +112,13 @@ TEST(ShellInput, EventsBecomeMessages) {
     e.type = type;
     return e;
   };
+  auto wheel = [](int y, Uint32 direction) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = y;
+    e.wheel.direction = direction;
+    return e;
+  };
   struct Case {
     const char* what;
     SDL_Event event;
@@ -139,6 +146,12 @@ TEST(ShellInput, EventsBecomeMessages) {
       {"exposed", window(SDL_WINDOWEVENT_EXPOSED), MessageKind::Expose, 0, 0, 0},
       {"moved", window(SDL_WINDOWEVENT_MOVED), MessageKind::Other, 0, 0, 0},
       {"text", plain(SDL_TEXTINPUT), MessageKind::Other, 0, 0, 0},
+      {"Home", key(SDLK_HOME, 0), MessageKind::KeyDown, 0x24, 0, 0},
+      {"Print Screen", key(SDLK_PRINTSCREEN, 0), MessageKind::KeyDown, 0x2C, 0, 0},
+      {"wheel away", wheel(2, SDL_MOUSEWHEEL_NORMAL), MessageKind::Wheel, 0, 0, 2},
+      {"flipped wheel", wheel(1, SDL_MOUSEWHEEL_FLIPPED), MessageKind::Wheel, 0, 0, -1},
+      {"sideways wheel", wheel(0, SDL_MOUSEWHEEL_NORMAL), MessageKind::Other, 0, 0, 0},
+      {"dropped file", plain(SDL_DROPFILE), MessageKind::DropFile, 0, 0, 0},
   };
   for (const Case& c : cases) {
     const Message m = messageFromSdlEvent(c.event);

@@ -47,15 +47,29 @@ uint32_t boxPixel(const std::vector<uint32_t>& source, int pitch, int factor, in
   return pixel;
 }
 
+// The block's pixel with the greatest channel sum, the first on a tie.
+uint32_t brightestPixel(const std::vector<uint32_t>& source, int pitch, int factor, int c, int r) {
+  uint32_t best = 0;
+  int bestSum = -1;
+  for (int y = r * factor; y < (r + 1) * factor; ++y)
+    for (int x = c * factor; x < (c + 1) * factor; ++x) {
+      const uint32_t p = source[std::size_t(y) * pitch + x] & 0xFFFFFF;
+      const int sum = int(p & 0xFF) + int(p >> 8 & 0xFF) + int(p >> 16 & 0xFF);
+      if (sum > bestSum) best = p, bestSum = sum;
+    }
+  return best;
+}
+
 // Counts the tile's pixels that differ from the scaled source; also whether
 // the tile shows anything but black.
 int mismatches(const ClientImage& sheet, int left, int top, const std::vector<uint32_t>& source,
-               int pitch, int w, int h, int factor, bool* lit) {
+               int pitch, int w, int h, int factor, bool* lit, bool brightest = false) {
   int bad = 0;
   for (int r = 0; r < h / factor; ++r)
     for (int c = 0; c < w / factor; ++c) {
       const uint32_t shown = sheet.pixels[std::size_t(top + r) * sheet.width + left + c];
-      bad += shown != boxPixel(source, pitch, factor, c, r);
+      bad += shown != (brightest ? brightestPixel(source, pitch, factor, c, r)
+                                 : boxPixel(source, pitch, factor, c, r));
       if (lit && shown != 0) *lit = true;
     }
   return bad;
@@ -85,10 +99,12 @@ TEST(ShellSheet, TilesAreTheHeadlessFramesScaledDown) {
           ("'" ORLESK_BINARY "' --sheet '" + (dir / "sheet.png").string() + "'" + common).c_str()),
       0);
 
-  // The same angle through the keys: stop, zoom out three times, start, then
-  // 40 steps about the first axis and 24 about the second.
+  // The same angle through the keys: stop, zoom out three times, the
+  // spherical mapping, start, then 40 steps about the first axis and 24
+  // about the second.
   std::ostringstream script;
-  script << "key F11\nkey F4\nkey F4\nkey F4\nkey F11\nframes 38\nkey F12\nframes 23\nkey F11\n"
+  script << "key F11\nkey F4\nkey F4\nkey F4\nkey F5\nkey F5\nkey F5\nkey F11\nframes 38\n"
+         << "key F12\nframes 23\nkey F11\n"
          << "state " << (dir / "state").string() << "\n";
   for (int i = 0; i < kModeCount; ++i) {
     const int mode = (1 + i) % kModeCount;  // the runner starts in mode 1
@@ -117,12 +133,12 @@ TEST(ShellSheet, TilesAreTheHeadlessFramesScaledDown) {
     const auto frame = readWords(dir / ("fb" + std::to_string(mode)));
     ASSERT_EQ(frame.size(), 640u * 480u);
     bool lit = false;
-    EXPECT_EQ(mismatches(sheet, l.tileX(mode), l.tileY(mode), frame, 640, 640, 380, l.factor, &lit),
+    EXPECT_EQ(mismatches(sheet, l.tileX(mode), l.tileY(mode), frame, 640, 640, 380, l.factor, &lit,
+                         sheetModeIsThin(mode)),
               0)
         << "mode " << mode;
-    if (mode == 1) {
-      EXPECT_TRUE(lit) << "flat shading shows the cube";
-    }
+    // No tile looks broken: every mode shows the cube.
+    EXPECT_TRUE(lit) << "mode " << mode;
   }
   const int side = kMapSize / l.mapFactor();
   const char* maps[] = {"lightmap", "envmap"};

@@ -60,14 +60,18 @@ TEST(ShellStatusText, TimingTrailAndStoppedRotation) {
   EXPECT_EQ(plain.find("ms"), std::string::npos);
   EXPECT_EQ(plain.find("trail"), std::string::npos);
   EXPECT_EQ(plain.find("stopped"), std::string::npos);
-  EXPECT_EQ(statusText(s, names, 4.0), "4.00 ms, 250 fps  \xC2\xB7  " + plain);
+  EXPECT_EQ(statusText(s, names, StatusTiming{0.94, 60.2}),
+            "0.9 ms \xC2\xB7 60 fps  \xC2\xB7  " + plain);
+  EXPECT_EQ(statusText(s, names, StatusTiming{1.25, std::nullopt}),
+            "1.2 ms \xC2\xB7 idle  \xC2\xB7  " + plain);
   s.trailMode = 0xFF;
   s.autoRotateStep = 0;
   EXPECT_EQ(statusText(s, names, std::nullopt), plain + "  \xC2\xB7  trail  \xC2\xB7  stopped");
-  EXPECT_EQ(statusText(s, names, 16.0, true),
-            "16.0 ms 62 fps \xC2\xB7 cube.3ds \xC2\xB7 4 vertices, 4 faces \xC2\xB7 x-y map "
-            "\xC2\xB7 noise bumps "
-            "\xC2\xB7 stripes \xC2\xB7 trail \xC2\xB7 stopped");
+  EXPECT_EQ(
+      statusText(s, names, StatusTiming{16.0, 30.0}, true),
+      "16.0 ms \xC2\xB7 30 fps \xC2\xB7 cube.3ds \xC2\xB7 4 vertices, 4 faces \xC2\xB7 x-y map "
+      "\xC2\xB7 noise bumps "
+      "\xC2\xB7 stripes \xC2\xB7 trail \xC2\xB7 stopped");
 }
 
 TEST(ShellFrameClock, MeanOverTheLastHalfSecond) {
@@ -85,6 +89,18 @@ TEST(ShellFrameClock, MeanOverTheLastHalfSecond) {
   EXPECT_NEAR(*clock.smoothedMs(), 2000.0, 1e-6);
   for (int i = 1; i <= 2000; ++i) clock.frameEnded(14.0 + 0.002 * i);  // more than it stores
   EXPECT_NEAR(*clock.smoothedMs(), 2.0, 1e-6);
+}
+
+TEST(ShellFrameClock, RenderTimeIsTheMeanOfTheLastHalfSecondsFrames) {
+  FrameClock clock;
+  EXPECT_EQ(clock.renderMs(), std::nullopt);
+  clock.frameEnded(1.0, 0.004);
+  EXPECT_NEAR(*clock.renderMs(), 4.0, 1e-9);  // one frame stands alone
+  // Paced frames: 60 a second, each drawn in 1 ms; the 4 ms one has left the
+  // half second.
+  for (int i = 1; i <= 60; ++i) clock.frameEnded(1.0 + i / 60.0, 0.001);
+  EXPECT_NEAR(*clock.renderMs(), 1.0, 1e-9);
+  EXPECT_NEAR(1000.0 / *clock.smoothedMs(), 60.0, 1e-6);
 }
 
 class ShellStatusLine : public testing::Test {
@@ -176,7 +192,21 @@ TEST_F(ShellStatusLine, TimingRefreshesAtMostFourTimesASecond) {
   ASSERT_GE(changes.size(), 7u);
   for (std::size_t i = 1; i < changes.size(); ++i)
     EXPECT_GE(changes[i] - changes[i - 1], StatusLine::kRefreshSeconds - 1e-9) << i;
-  EXPECT_EQ(last.rfind("10.00 ms, 100 fps  ", 0), 0u) << last;
+  EXPECT_EQ(last.rfind("0.0 ms \xC2\xB7 100 fps  ", 0), 0u) << last;
+}
+
+TEST_F(ShellStatusLine, SaysWhenAFrameWouldChangeIt) {
+  draw(10.0);
+  EXPECT_EQ(status.changeDue(), std::nullopt);  // just refreshed: nothing due
+  draw(10.1);                                   // held back by the rate limit
+  ASSERT_TRUE(status.changeDue());
+  EXPECT_NEAR(*status.changeDue(), 10.0 + StatusLine::kRefreshSeconds, 1e-9);
+  status.confirm("saved orlesk.png", 10.2);
+  draw(10.2);
+  ASSERT_TRUE(status.changeDue());
+  EXPECT_NEAR(*status.changeDue(), 10.2 + StatusLine::kConfirmSeconds, 1e-9);
+  draw(12.3);  // the confirmation has run out and the status is back
+  EXPECT_EQ(status.changeDue(), std::nullopt);
 }
 
 TEST_F(ShellStatusLine, ConfirmationShowsForTwoSeconds) {

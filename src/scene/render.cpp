@@ -251,6 +251,10 @@ static_assert(std::ranges::all_of(kModes, [](const ModeRow& m) {
 
 std::string_view modeName(int renderMode) { return kModes[renderMode % kModeCount].name; }
 
+bool modeDrawsPointsOrLines(int renderMode) {
+  return kModes[renderMode % kModeCount].reachesLowestRow;
+}
+
 void trailPass(Scene& scene, int passes) {
   const std::size_t w = scene.screenWidth;
   uint32_t* frame = scene.FrameBuffer.data();

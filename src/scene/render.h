@@ -43,6 +43,8 @@ inline constexpr int kModeCount = 14;
 inline constexpr int kModeNameLength = 36;
 // The mode's label, padded with spaces to kModeNameLength characters.
 std::string_view modeName(int renderMode);
+// True for the modes that draw only points or lines, one pixel wide.
+bool modeDrawsPointsOrLines(int renderMode);
 
 // The fade-and-blur background of the trail mode, run `passes` times over
 // the frame buffer.

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <string_view>
 
 #include "maps/lights.h"
 #include "maps/textures.h"
@@ -15,20 +18,28 @@
 #include "scene/render.h"
 #include "scene/texture_scroll.h"
 #include "shell/file_dialog.h"
+#include "shell/key_help.h"
+#include "shell/png_writer.h"
 
 namespace orlesk::shell {
 
 App::App(Platform& platform, LabelRenderer& label) : platform_(platform), label_(label) {}
 
+// The helpers end before the buffers are freed: unmapping memory while they
+// live makes the system flush its translations on every core they ran on.
+App::~App() { workers_.reset(); }
+
 std::optional<int> App::startUp(const StartOptions& options) {
   scene_ = makeScene(uint16_t(options.screenWidth), uint16_t(options.screenHeight));
   Scene& s = *scene_;
+  windowCommands_ = options.window;
   if (options.seed) s.timestampCounter = {true, *options.seed};
   workers_ = std::make_unique<Workers>(options.threads > 0 ? options.threads : Workers::allCores());
   setRenderThreads(s, workers_.get());
   // Sized and filled with the class background: the window as shown and
   // erased.
   resizeClient(client_, s.screenWidth, s.viewHeight + kLabelStripHeight);
+  if (windowCommands_) paintLabelStripBlack(client_);
 
   s.profileParams = {};
   initControlPoints(s);
@@ -41,16 +52,15 @@ std::optional<int> App::startUp(const StartOptions& options) {
     if (!chosen) return platform_.openFileFailed() ? 1 : 0;
     path = *chosen;
   }
-  ImportOptions importOptions;
-  importOptions.simplify = options.simplify;
-  importOptions.importer = options.importer;
-  const Result read = readModelFile(s, path, importOptions, imported_);
+  importOptions_.simplify = options.simplify;
+  importOptions_.importer = options.importer;
+  const Result read = readModelFile(s, path, importOptions_, imported_);
   if (!read.ok) {
     std::fprintf(stderr, "orlesk: %s\n", read.error.c_str());
     platform_.showError(kModelFileError);
     return 1;
   }
-  eraseClient(client_);
+  erase();
   if (s.modelFileKind == kImportedModelKind && imported_.facesBefore != 0) {
     const std::string said = simplifiedText(imported_);
     std::printf("%s: %s\n", path.c_str(), said.c_str());
@@ -63,11 +73,21 @@ std::optional<int> App::startUp(const StartOptions& options) {
   buildMaps(s, true);
   generateTexCoords(s);
   fillTextureStripes(s);
+  if (options.zoomToFit)
+    zoomToFit();
+  else if (options.zoom)
+    s.zoom = *options.zoom;
   return std::nullopt;
+}
+
+void App::erase() {
+  eraseClient(client_);
+  if (windowCommands_) paintLabelStripBlack(client_);
 }
 
 void App::frame(FrameTimes* times) {
   Scene& s = *scene_;
+  const auto start = std::chrono::steady_clock::now();
   takeViewRows(client_, s);
   renderFrame(s, times);
   s.rotationAngle[s.rotationAxis] = (s.rotationAngle[s.rotationAxis] + s.autoRotateStep) % 256;
@@ -78,11 +98,12 @@ void App::frame(FrameTimes* times) {
     redrawPanel(s);
     copyPanel(client_, s);
   }
-  if (times != nullptr)
-    times->copy +=
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - copyStart).count();
+  const auto copyEnd = std::chrono::steady_clock::now();
+  if (times != nullptr) times->copy += std::chrono::duration<double>(copyEnd - copyStart).count();
   const int labelWidth = label_.draw(client_, modeName(s.RenderMode), 10, 10);
-  status_.draw(client_, label_, s, names_, platform_.clockSeconds(), 10 + labelWidth);
+  status_.draw(client_, label_, s, names_, platform_.clockSeconds(), 10 + labelWidth,
+               std::chrono::duration<double>(copyEnd - start).count(), idle_);
+  if (helpShown_) drawHelp();
   platform_.present(client_);
   platform_.pause();
 }
@@ -100,10 +121,254 @@ int App::run() {
       case Take::EndOfInput:
         return 0;
       case Take::Message:
-        windowProcedure(m);
+        dispatch(m);
         break;
     }
   }
+}
+
+bool App::animating() const { return scene_->autoRotateStep != 0 || scene_->trailMode != 0; }
+
+int App::runWindow(const Pacing& pacing) {
+  if (!(pacing.fps > 0)) return run();
+  const double period = 1.0 / pacing.fps;
+  const auto clock = [this] { return platform_.clockSeconds().value_or(0); };
+  double nextFrame = clock();
+  bool due = true;  // something changed since the last frame
+  for (;;) {
+    const double now = clock();
+    if ((due || animating()) && now >= nextFrame) {
+      // The status says "idle" on the last frame before the loop sleeps.
+      idle_ = !animating();
+      frame();
+      due = false;
+      // Late frames do not make up for lost time with a burst.
+      nextFrame = nextFrame + period < now ? now : nextFrame + period;
+    }
+    double timeout = -1;  // nothing can change: sleep until a message comes
+    bool statusWait = false;
+    if (due || animating()) {
+      timeout = std::max(0.0, nextFrame - clock());
+    } else if (const std::optional<double> at = status_.changeDue()) {
+      timeout = std::max(0.0, *at + 0.001 - clock());
+      statusWait = true;
+    }
+    Message m;
+    switch (platform_.waitMessage(m, timeout)) {
+      case Take::None:
+        if (statusWait) due = true;
+        break;
+      case Take::EndOfInput:
+        return 0;
+      case Take::Message:
+        dispatch(m);
+        if (quitPosted_) return 0;
+        if (m.kind != MessageKind::Other) due = true;
+        break;
+    }
+  }
+}
+
+void App::dispatch(const Message& m) {
+  if (!windowCommands_) {
+    windowProcedure(m);
+    return;
+  }
+  if (windowCommand(m)) return;
+  const bool panelShown = isProfileSource(scene_->MeshSource);
+  windowProcedure(m);
+  // The panel may have reached up into the label strip: it goes with it.
+  if (panelShown && !isProfileSource(scene_->MeshSource)) paintLabelStripBlack(client_);
+}
+
+// A step that would leave the bounded range is not taken, so the view never
+// becomes infinite and the other key always leads back.
+void App::zoomIn() {
+  Scene& s = *scene_;
+  if (s.zoom * Scene::zoomInFactor <= Scene::zoomMax) s.zoom *= Scene::zoomInFactor;
+}
+void App::zoomOut() {
+  Scene& s = *scene_;
+  if (s.zoom * Scene::zoomOutFactor >= Scene::zoomMin) s.zoom *= Scene::zoomOutFactor;
+}
+
+void App::zoomToFit() {
+  Scene& s = *scene_;
+  // The projection is parallel: the farthest vertex from the centre of the
+  // fitted mesh must stay within the view on every side of the centre.
+  float radius = 0;
+  for (std::size_t i = 0; i < s.vertexCount; ++i) {
+    const Vertex& v = s.Vertices[i];
+    radius = std::max(radius, std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z));
+  }
+  const int reachX = std::min<int>(s.screenCentreX, int(s.screenWidth) - 1 - int(s.screenCentreX));
+  const int reachY = std::min<int>(s.screenCentreY, int(s.viewHeight) - 1 - int(s.screenCentreY));
+  const float reach = float(std::min(reachX, reachY) - 4);
+  if (radius > 0 && reach > 0) s.zoom = std::clamp(reach / radius, Scene::zoomMin, Scene::zoomMax);
+}
+
+bool App::windowCommand(const Message& m) {
+  Scene& s = *scene_;
+  switch (m.kind) {
+    case MessageKind::Wheel:
+      for (int i = 0; i < std::abs(int(m.y)); ++i) m.y > 0 ? zoomIn() : zoomOut();
+      return true;
+    case MessageKind::DropFile:
+      openModel(platform_.droppedFile());
+      return true;
+    case MessageKind::KeyDown:
+      break;
+    default:
+      return false;
+  }
+  switch (m.key) {
+    case vk::H:
+      helpShown_ = !helpShown_;
+      return true;
+    case vk::P:
+    case vk::PrintScreen:
+      savePicture();
+      return true;
+    case vk::Home:
+      zoomToFit();
+      return true;
+    case vk::Backspace:
+      s.RenderMode = uint8_t((s.RenderMode + kModeCount - 1) % kModeCount);
+      paintLabelStripBlack(client_);
+      return true;
+    case vk::O:
+      if (auto chosen = platform_.openFile(kModelFileDialog, "")) openModel(*chosen);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void App::subdivide() {
+  Scene& s = *scene_;
+  const auto vertices = s.vertexCount, faces = s.faceCount;
+  subdivideMesh(s);
+  if (windowCommands_ && s.vertexCount == vertices && s.faceCount == faces) {
+    const std::string text =
+        "the mesh is at the subdivision limit (" + std::to_string(vertices) + " vertices)";
+    std::fprintf(stderr, "orlesk: %s\n", text.c_str());
+    status_.confirm(text, platform_.clockSeconds());
+  }
+  rebuildMesh();
+}
+
+void App::openModel(const std::string& path) {
+  Scene& s = *scene_;
+  // What the model file is kept as goes aside, and back when the file is
+  // refused; the readers and the importer leave the mesh as it was then.
+  std::vector<uint8_t> image = std::move(s.modelFileBuffer);
+  const uint8_t kind = s.modelFileKind;
+  ImportedMesh imported;
+  const Result read = readModelFile(s, path, importOptions_, imported);
+  if (!read.ok) {
+    s.modelFileBuffer = std::move(image);
+    s.modelFileKind = kind;
+    std::fprintf(stderr, "orlesk: %s\n", read.error.c_str());
+    // The reason names the file by its path; the status line has room for
+    // its name.
+    const std::string name = std::filesystem::path(path).filename().string();
+    std::string why = read.error;
+    for (std::size_t at = 0; !path.empty() && (at = why.find(path, at)) != std::string::npos;
+         at += name.size())
+      why.replace(at, path.size(), name);
+    status_.confirm(why.rfind("cannot ", 0) == 0 ? why : "cannot open " + why,
+                    platform_.clockSeconds());
+    return;
+  }
+  imported_ = std::move(imported);
+  s.MeshSource = MeshSource::File;
+  names_.modelFile = std::filesystem::path(path).filename().string();
+  rebuildMesh();
+  erase();
+  if (s.modelFileKind == kImportedModelKind && imported_.facesBefore != 0)
+    status_.confirm(simplifiedText(imported_), platform_.clockSeconds());
+}
+
+void App::savePicture() {
+  // A name of this second, with a number added when it is taken: an
+  // earlier picture is never replaced.
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(stamp, sizeof stamp, "orlesk-%Y%m%d-%H%M%S", &local);
+  std::string name = std::string(stamp) + ".png";
+  std::error_code error;
+  for (int n = 2; std::filesystem::exists(name, error) && n < 1000; ++n)
+    name = std::string(stamp) + "-" + std::to_string(n) + ".png";
+  if (const Result written = writePng(name, client_); !written) {
+    std::fprintf(stderr, "orlesk: %s\n", written.error.c_str());
+    status_.confirm("not saved: " + written.error, platform_.clockSeconds());
+    return;
+  }
+  std::printf("saved %s\n", std::filesystem::absolute(name, error).c_str());
+  std::fflush(stdout);
+  status_.confirm("saved " + name, platform_.clockSeconds());
+}
+
+void App::drawHelp() {
+  if (!label_.isOpen()) return;  // no font, no text to show
+  if (help_.pixels.empty()) {
+    // Built the first time it is shown: the key column, then the texts.
+    struct Row {
+      std::string keys, text;
+      bool heading = false;
+    };
+    std::vector<Row> rows;
+    std::string_view all = kKeyHelp;
+    while (!all.empty()) {
+      const std::size_t end = all.find('\n');
+      std::string_view line = all.substr(0, end);
+      all = end == std::string_view::npos ? std::string_view() : all.substr(end + 1);
+      if (!line.empty() && line[0] != ' ') {  // a heading, across both columns
+        rows.push_back({"", std::string(line), true});
+        continue;
+      }
+      const std::size_t start = line.find_first_not_of(' ');
+      if (start == std::string_view::npos) continue;
+      line.remove_prefix(start);
+      const std::size_t gap = start > 2 ? 0 : line.find("  ");
+      if (start > 2 || gap == std::string_view::npos) {
+        rows.push_back({"", std::string(line)});
+        continue;
+      }
+      const std::size_t text = line.find_first_not_of(' ', gap);
+      rows.push_back({std::string(line.substr(0, gap)), std::string(line.substr(text))});
+    }
+    int keysWidth = 0, textWidth = 0;
+    for (const Row& r : rows)
+      if (!r.heading) {
+        keysWidth = std::max(keysWidth, label_.textWidth(r.keys));
+        textWidth = std::max(textWidth, label_.textWidth(r.text));
+      }
+    constexpr int kPad = 12, kColumnGap = 16;
+    const int line = label_.lineHeight() + 2;
+    help_.width = kPad * 2 + keysWidth + kColumnGap + textWidth;
+    help_.height = kPad * 2 + line * int(rows.size());
+    help_.pixels.assign(std::size_t(help_.width) * help_.height, 0x00FFFFFF);
+    ClientImage box;
+    box.width = help_.width;
+    box.height = help_.height;
+    box.pixels = std::move(help_.pixels);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const int y = kPad + line * int(i);
+      const bool heading = rows[i].heading;
+      if (!heading) LabelRenderer::blit(box, label_.render(rows[i].keys), kPad, y, 0, box.width);
+      LabelRenderer::blit(box, label_.render(rows[i].text),
+                          heading ? kPad : kPad + keysWidth + kColumnGap, y, 0, box.width);
+    }
+    for (int x = 0; x < box.width; ++x) box.pixels[x] = box.pixels[box.pixels.size() - 1 - x] = 0;
+    for (int y = 0; y < box.height; ++y)
+      box.pixels[std::size_t(y) * box.width] = box.pixels[std::size_t(y + 1) * box.width - 1] = 0;
+    help_.pixels = std::move(box.pixels);
+  }
+  // Over the view only: the label strip keeps what the status line drew.
+  LabelRenderer::blit(client_, help_, 20, kLabelStripHeight + 10, 0, client_.width);
 }
 
 void App::rebuildMesh() {
@@ -186,7 +451,7 @@ void App::loadRawTexture() {
     return;
   }
   names_.rawTexture = std::filesystem::path(rawPath_).filename().string();
-  eraseClient(client_);
+  erase();
 }
 
 void App::windowProcedure(const Message& m) {
@@ -213,11 +478,11 @@ void App::windowProcedure(const Message& m) {
           break;
         case vk::F3:
         case vk::Add:
-          if (s.zoom * Scene::zoomInFactor <= Scene::zoomMax) s.zoom *= Scene::zoomInFactor;
+          zoomIn();
           break;
         case vk::F4:
         case vk::Subtract:
-          if (s.zoom * Scene::zoomOutFactor >= Scene::zoomMin) s.zoom *= Scene::zoomOutFactor;
+          zoomOut();
           break;
         case vk::F5:
           s.texCoordKind = uint8_t((s.texCoordKind + 1) % 4);
@@ -259,8 +524,7 @@ void App::windowProcedure(const Message& m) {
           rebuildMesh();
           break;
         case 'T':
-          subdivideMesh(s);
-          rebuildMesh();
+          subdivide();
           break;
         case 'X':
           loadRawTexture();
@@ -342,9 +606,11 @@ void App::windowProcedure(const Message& m) {
       postQuit();
       break;
     case MessageKind::Expose:
-      eraseClient(client_);
+      erase();
       break;
     case MessageKind::Other:
+    case MessageKind::Wheel:
+    case MessageKind::DropFile:
       break;
   }
 }

@@ -31,17 +31,30 @@ struct StartOptions {
   int threads = 0;                       // frame renderer threads; 0: all cores
   bool simplify = true;                  // false: an imported mesh too large is refused
   std::string importer;                  // the import helper; empty: found beside the program
+  // The zoom at start; none keeps the usual half the view height.
+  std::optional<float> zoom;
+  bool zoomToFit = false;
+  bool window = false;  // a real window: its own commands and layout are on
+};
+
+// The window's frame rate: 0 draws as fast as it can, with the 2 ms pause.
+struct Pacing {
+  double fps = 60;
 };
 
 class App {
  public:
   App(Platform& platform, LabelRenderer& label);
+  ~App();
 
   // Runs start-up; returns an exit code when the program must end before
   // the first frame (0 on cancel, 1 for a model file that cannot be read).
   std::optional<int> startUp(const StartOptions& options);
   // The frame loop; returns the exit code.
   int run();
+  // The window's loop: frames at the pacing's rate while anything moves,
+  // none while nothing can change; the window's own commands are on.
+  int runWindow(const Pacing& pacing);
 
   // One frame: render, advance the rotation, show it. With `times`, the
   // stages' seconds are added to it, the copy into the client image too.
@@ -63,6 +76,21 @@ class App {
   void confirmExport();
   void loadRawTexture();
   void postQuit() { quitPosted_ = true; }
+  void zoomIn();
+  void zoomOut();
+  // The zoom at which the whole mesh shows whatever its rotation.
+  void zoomToFit();
+  // The keys, wheel and file drops only the window has; true when taken.
+  bool windowCommand(const Message& m);
+  void dispatch(const Message& m);
+  // Something other than a message changes the picture: a frame is due.
+  bool animating() const;
+  void savePicture();
+  void openModel(const std::string& path);
+  void drawHelp();
+  void subdivide();
+  // The platform's erase; in the window the label strip stays black.
+  void erase();
 
   Platform& platform_;
   LabelRenderer& label_;
@@ -70,10 +98,15 @@ class App {
   std::unique_ptr<Workers> workers_;
   ClientImage client_;
   bool quitPosted_ = false;
+  bool windowCommands_ = false;  // only in the real window
+  bool helpShown_ = false;
+  bool idle_ = false;
+  LabelRenderer::Bitmap help_;
   bool exportFailed_ = false;
   std::string rawPath_;  // the RAW dialog opens with the last chosen path
   std::vector<uint8_t> rawFileBuffer_;
-  ImportedMesh imported_;  // mesh source 0 when the file was imported
+  ImportedMesh imported_;        // mesh source 0 when the file was imported
+  ImportOptions importOptions_;  // start-up's, for O too
   StatusLine status_;
   StatusNames names_;
 };

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "scene/store.h"
 #include "scene/workers.h"
 
 namespace orlesk::shell {
@@ -65,7 +66,15 @@ StretchTables& stretchTables() {
 void resizeClient(ClientImage& image, int width, int height) {
   image.width = std::max(width, 0);
   image.height = std::max(height, 0);
-  image.pixels.assign(std::size_t(image.width) * image.height, kClassBackground);
+  const std::size_t cells = std::size_t(image.width) * image.height;
+  // A new buffer of several megabytes is filled on large pages where the
+  // system allows: a few faults in place of one for every 4 KB.
+  if (cells > image.pixels.capacity()) {
+    std::vector<uint32_t>().swap(image.pixels);
+    image.pixels.reserve(cells);
+    adviseLargePages(image.pixels.data(), cells * sizeof(uint32_t));
+  }
+  image.pixels.assign(cells, kClassBackground);
   image.stripBackground = kClassBackground;
 }
 

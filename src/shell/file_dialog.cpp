@@ -1,11 +1,14 @@
 #include "shell/file_dialog.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -15,24 +18,41 @@ extern char** environ;
 
 namespace orlesk::shell {
 
+std::string anyLetterCase(const std::string& globs) {
+  std::string out;
+  for (const char c : globs) {
+    const char lower = char(std::tolower(static_cast<unsigned char>(c)));
+    const char upper = char(std::toupper(static_cast<unsigned char>(c)));
+    if (lower != upper)
+      out += std::string("[") + lower + upper + "]";
+    else
+      out += c;
+  }
+  return out;
+}
+
 const FileDialog kModelFileDialog = {
     "Open a model",
-    {{"Models (3DS, ASC, OBJ, STL, PLY, glTF, ...)", modelFilePatterns()}, {"All files", "*"}},
+    // Extensions in any letter case: MODEL.3DS is offered too.
+    {{"Models (3DS, ASC, OBJ, STL, PLY, glTF, ...)", anyLetterCase(modelFilePatterns())},
+     {"All files", "*"}},
 };
 
 const FileDialog kRawFileDialog = {
     "Open a 512 \u00d7 512 RAW texture",
-    {{"RAW textures (*.raw)", "*.raw"}, {"All files", "*"}},
+    {{"RAW textures (*.raw)", anyLetterCase("*.raw")}, {"All files", "*"}},
 };
 
 namespace {
 
-enum class RunResult { Answered, Cancelled, Failed, NotFound };
+enum class RunResult { Answered, Cancelled, Failed, NotFound, Abandoned };
+
+constexpr int kWaitStepMs = 50;
 
 // Runs argv[0] found on PATH with its output on a pipe; stderr goes nowhere
 // (the dialog programs print toolkit chatter there).
 RunResult runCapturing(const std::vector<std::string>& args, std::string& output,
-                       std::string& problem) {
+                       std::string& problem, const DialogWait& waiting, int* exitCode = nullptr) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -58,8 +78,22 @@ RunResult runCapturing(const std::vector<std::string>& args, std::string& output
     return RunResult::Failed;
   }
 
+  // The caller keeps its window alive and hears of signals meanwhile; when it
+  // gives up, the dialog goes with it.
   char buffer[4096];
+  bool abandoned = false;
   for (;;) {
+    pollfd ready{fds[0], POLLIN, 0};
+    const int r = poll(&ready, 1, waiting ? kWaitStepMs : -1);
+    if (r == 0 || (r < 0 && errno == EINTR)) {
+      if (waiting && !waiting()) {
+        abandoned = true;
+        kill(pid, SIGTERM);
+        break;
+      }
+      continue;
+    }
+    if (r < 0) break;
     const ssize_t n = read(fds[0], buffer, sizeof buffer);
     if (n > 0) {
       output.append(buffer, std::size_t(n));
@@ -72,6 +106,8 @@ RunResult runCapturing(const std::vector<std::string>& args, std::string& output
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return RunResult::Failed;
   }
+  if (abandoned) return RunResult::Abandoned;
+  if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   // Both programs end with 1 on cancel; anything else is a failure.
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return RunResult::Answered;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 1) return RunResult::Cancelled;
@@ -110,13 +146,13 @@ bool isChoice(const std::string& path) {
 }  // namespace
 
 Result runOpenFileDialog(const FileDialog& dialog, const std::string& startPath,
-                         std::optional<std::string>& chosen) {
+                         std::optional<std::string>& chosen, const DialogWait& waiting) {
   chosen.reset();
   std::string output, problem;
-  RunResult result = runCapturing(zenityCommand(dialog, startPath), output, problem);
+  RunResult result = runCapturing(zenityCommand(dialog, startPath), output, problem, waiting);
   if (result == RunResult::NotFound) {
     output.clear();
-    result = runCapturing(kdialogCommand(dialog, startPath), output, problem);
+    result = runCapturing(kdialogCommand(dialog, startPath), output, problem, waiting);
   }
   if (result == RunResult::NotFound)
     return failure("no file dialog program: install zenity or kdialog");
@@ -127,6 +163,21 @@ Result runOpenFileDialog(const FileDialog& dialog, const std::string& startPath,
   if (!output.empty() && output.back() == '\r') output.pop_back();
   if (!output.empty() && isChoice(output)) chosen = std::move(output);
   return {};
+}
+
+bool runErrorBox(const std::string& title, const std::string& text, const DialogWait& waiting) {
+  std::string output, problem;
+  int code = 0;
+  RunResult result =
+      runCapturing({"zenity", "--error", "--no-markup", "--title=" + title, "--text=" + text},
+                   output, problem, waiting, &code);
+  if (result == RunResult::NotFound)
+    result = runCapturing({"kdialog", "--title", title, "--error", text}, output, problem, waiting,
+                          &code);
+  // Closed by the user (0 or 1) or given up by the caller; anything else
+  // means the box never showed.
+  return result == RunResult::Answered || result == RunResult::Abandoned ||
+         result == RunResult::Cancelled;
 }
 
 }  // namespace orlesk::shell

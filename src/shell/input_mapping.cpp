@@ -1,5 +1,7 @@
 #include "shell/input_mapping.h"
 
+#include <algorithm>
+
 namespace orlesk::shell {
 namespace {
 
@@ -34,6 +36,10 @@ std::optional<uint32_t> virtualKeyFromSdl(SDL_Keycode key) {
       return 0x6Bu;
     case SDLK_KP_MINUS:
       return 0x6Du;
+    case SDLK_HOME:
+      return 0x24u;
+    case SDLK_PRINTSCREEN:
+      return 0x2Cu;
     default:
       return std::nullopt;
   }
@@ -66,6 +72,18 @@ Message messageFromSdlEvent(const SDL_Event& event) {
       m.y = clientCoordinate(event.button.y);
       break;
     }
+    case SDL_MOUSEWHEEL: {
+      const int steps =
+          event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+      if (steps != 0) {
+        m.kind = MessageKind::Wheel;
+        m.y = int16_t(std::clamp(steps, -100, 100));
+      }
+      break;
+    }
+    case SDL_DROPFILE:
+      m.kind = MessageKind::DropFile;
+      break;
     case SDL_QUIT:
       m.kind = MessageKind::Close;
       break;

@@ -24,6 +24,13 @@ const char* const kKeyHelp =
     "  left drag          profile sources: move a point in the panel, or turn\n"
     "                     the selected profile's part of the object\n"
     "  right drag         scroll the texture\n"
-    "  Esc, close box     quit\n";
+    "  Esc, close box     quit\n"
+    "The window adds:\n"
+    "  H                  show or hide this list over the picture\n"
+    "  P, Print Screen    save the picture as orlesk-DATE-TIME.png here\n"
+    "  Home               zoom so that the whole mesh shows at any angle\n"
+    "  mouse wheel        zoom in or out, as F3 and F4\n"
+    "  Backspace          previous drawing mode\n"
+    "  O, drop a file     open another model as the model file\n";
 
 }  // namespace orlesk::shell

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <new>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "modelio/import.h"
 #include "modelio/modelio.h"
@@ -50,8 +52,36 @@ void openLabel(LabelRenderer& label) {
     std::fprintf(stderr, "orlesk: no label font: %s\n", r.error.c_str());
 }
 
-int runWindow(StartOptions start, bool screenGiven) {
+// The font is looked up and opened (a few milliseconds of the system's font
+// list) on a thread of its own while start-up reads the model and builds
+// the maps; nothing draws the label before start-up is done.
+class LabelOpening {
+ public:
+  explicit LabelOpening(LabelRenderer& label)
+      : thread_([this, &label] { opened_ = label.open(); }) {}
+  ~LabelOpening() { finish(); }
+  LabelOpening(const LabelOpening&) = delete;
+  LabelOpening& operator=(const LabelOpening&) = delete;
+
+  void finish() {
+    if (!thread_.joinable()) return;
+    thread_.join();
+    if (!opened_) std::fprintf(stderr, "orlesk: no label font: %s\n", opened_.error.c_str());
+  }
+
+ private:
+  orlesk::Result opened_;
+  std::thread thread_;
+};
+
+int runWindow(StartOptions start, bool screenGiven, std::optional<double> fps) {
+  // A shell without job control starts a background command with SIGINT
+  // ignored; the window still ends on it, as on SIGTERM. (The window library
+  // takes over only signals left at their default.)
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
   SdlWindow window;
+  start.window = true;
   if (!screenGiven) {
     if (const orlesk::Result r = window.primaryDisplaySize(start.screenWidth, start.screenHeight);
         !r) {
@@ -69,12 +99,26 @@ int runWindow(StartOptions start, bool screenGiven) {
     return 1;
   }
   WindowPlatform platform(window);
-  LabelRenderer label;
-  openLabel(label);
-  App app(platform, label);
-  if (auto code = app.startUp(start)) return *code;
-  app.scene().keepDepth = false;  // the window never reads the depth back
-  return app.run();
+  Pacing pacing;
+  // The window surface is copied by the processor and has no vertical
+  // sync: a timer at the display's rate paces the frames.
+  if (fps)
+    pacing.fps = *fps;
+  else if (const int rate = window.refreshRate(); rate > 0)
+    pacing.fps = rate;
+  platform.setPaced(pacing.fps > 0);
+  try {
+    LabelRenderer label;
+    openLabel(label);
+    App app(platform, label);
+    if (auto code = app.startUp(start)) return *code;
+    app.scene().keepDepth = false;  // the window never reads the depth back
+    return app.runWindow(pacing);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "Startup failed.\n");
+    window.showError("Startup failed.");
+    return 1;
+  }
 }
 
 int runHeadless(const StartOptions& start, const std::string& scriptPath) {
@@ -100,9 +144,10 @@ int runHeadless(const StartOptions& start, const std::string& scriptPath) {
   platform.readLinesOf(std::move(text));
   platform.takeLeadingDialogs();
   LabelRenderer label;
-  openLabel(label);
+  LabelOpening opening(label);
   App app(platform, label);
   if (auto code = app.startUp(start)) return *code;
+  opening.finish();
   app.scene().keepDepth = readsDepth;
   const int code = app.run();
   // The remaining lines ran; the end still tells that an export failed.
@@ -188,7 +233,7 @@ int main(int argc, char** argv) {
       case Options::Run::Window:
         break;
     }
-    return runWindow(options.start, options.screenGiven);
+    return runWindow(options.start, options.screenGiven, options.fps);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "Startup failed.\n");
     return 1;

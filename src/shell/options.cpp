@@ -21,6 +21,8 @@ namespace {
 
 constexpr long kMaxBenchFrames = 1000000;
 constexpr int kMaxThreads = 256;
+constexpr int kMaxFps = 1000;
+constexpr double kMaxZoom = 1e6;
 
 // A side too large for an int reads as the largest (or smallest) int, so
 // that it is refused for its size rather than for its form.
@@ -35,6 +37,22 @@ bool parseScreen(const std::string& text, int& w, int& h) {
   std::istringstream in(text);
   return readSide(in, w) && (in >> x) && readSide(in, h) && (x == 'x' || x == 'X') &&
          !(in >> extra);
+}
+
+// fit, or a decimal number above 0 up to kMaxZoom (no hex, no inf or nan).
+bool parseZoom(const std::string& text, StartOptions& start) {
+  if (text == "fit") {
+    start.zoomToFit = true;
+    return true;
+  }
+  if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos) return false;
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || errno == ERANGE || !(value > 0 && value <= kMaxZoom))
+    return false;
+  start.zoom = float(value);
+  return true;
 }
 
 }  // namespace
@@ -82,7 +100,7 @@ std::optional<int> parseOptions(int argc, const char* const* argv, Options& out)
   CLI::App cli{"orlesk: a software 3D rendering test bench", "orlesk"};
   std::string screen, scriptPath, modes, model, sheet;
   std::string seed, framesText;
-  std::string threadsText;
+  std::string threadsText, fpsText, zoomText;
   std::string against, plot, sphereText, runsText;
   long frames = 200;
   bool headless = false, bench = false, csv = false, listFormats = false, noSimplify = false;
@@ -111,6 +129,12 @@ std::optional<int> parseOptions(int argc, const char* const* argv, Options& out)
   cli.add_option(
       "--sheet", sheet,
       "Write a PNG of all " + countInWords(orlesk::kModeCount) + " modes at one angle, headless");
+  cli.add_option("--fps", fpsText,
+                 "Window frames a second (1 to 1000; 0: as fast as it can; default: the "
+                 "display's rate)");
+  cli.add_option("--zoom", zoomText,
+                 "The zoom at start: fit (the whole mesh shows) or a factor (default: half the "
+                 "view height)");
   cli.add_flag("--list-formats", listFormats,
                "Print the extensions read through the importer, one a line, and end");
   cli.add_flag("--no-simplify", noSimplify,
@@ -203,6 +227,28 @@ std::optional<int> parseOptions(int argc, const char* const* argv, Options& out)
     return 2;
   }
   if (!model.empty()) start.modelPath = model;
+  if (cli.count("--script") && !headless) {
+    std::fprintf(stderr, "orlesk: --script is refused: it goes with --headless\n");
+    return 2;
+  }
+  if (cli.count("--fps")) {
+    long value = 0;
+    if (!parseWhole(fpsText, value) || value < 0 || value > kMaxFps) {
+      std::fprintf(stderr, "orlesk: --fps: '%s' is not a whole number from 0 to %d\n",
+                   fpsText.c_str(), kMaxFps);
+      return 2;
+    }
+    if (headless || bench || sheetGiven) {
+      std::fprintf(stderr, "orlesk: --fps is refused: it paces the window\n");
+      return 2;
+    }
+    out.fps = double(value);
+  }
+  if (cli.count("--zoom") && !parseZoom(zoomText, start)) {
+    std::fprintf(stderr, "orlesk: --zoom takes fit or a number above 0 up to %g, not '%s'\n",
+                 kMaxZoom, zoomText.c_str());
+    return 2;
+  }
 
   if (sheetGiven) {
     if (!start.modelPath) {

@@ -16,11 +16,12 @@ struct Options {
   enum class Run { Window, Headless, Bench, SphereBench, Sheet };
   Run run = Run::Window;
   StartOptions start;
-  bool screenGiven = false;  // without --screen the window measures the display
-  std::string scriptPath;    // Headless
-  BenchOptions bench;        // Bench, SphereBench; its start is `start`
-  std::string sphereText;    // SphereBench: the face counts as given
-  SheetOptions sheet;        // Sheet; its start is `start`
+  bool screenGiven = false;   // without --screen the window measures the display
+  std::string scriptPath;     // Headless
+  BenchOptions bench;         // Bench, SphereBench; its start is `start`
+  std::string sphereText;     // SphereBench: the face counts as given
+  SheetOptions sheet;         // Sheet; its start is `start`
+  std::optional<double> fps;  // Window: frames a second (0: unpaced); none: the display's rate
 };
 
 // A whole number in decimal, signed, within a long.

@@ -28,6 +28,11 @@ class Platform {
   // ends the program there.
   virtual std::optional<int> betweenFrames(App& /*app*/) { return std::nullopt; }
   virtual Take takeMessage(Message& out) = 0;
+  // As takeMessage, but waits up to timeoutSeconds (forever when negative)
+  // for one to come, without using the processor meanwhile.
+  virtual Take waitMessage(Message& out, double /*timeoutSeconds*/) { return takeMessage(out); }
+  // The path of the last DropFile message.
+  virtual std::string droppedFile() const { return {}; }
   // A modal open-file dialog; nullopt on cancel or failure.
   virtual std::optional<std::string> openFile(const FileDialog& dialog,
                                               const std::string& startPath) = 0;

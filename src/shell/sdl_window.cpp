@@ -13,7 +13,9 @@
 #include <string_view>
 #include <thread>
 
+#include "shell/file_dialog.h"
 #include "shell/input_mapping.h"
+#include "shell/x11_errors.h"
 
 namespace orlesk::shell {
 namespace {
@@ -35,12 +37,29 @@ bool hasDisplay() {
 // second.
 constexpr int kRetryDelaysMs[] = {20, 40, 80, 120, 160, 200, 200, 200};
 
-void showBox(SDL_Window* owner, const std::string& text) {
-  // Without a display some box back-ends fail yet report success, so the
-  // text would be lost; it must still reach the user.
-  if (!hasDisplay() ||
-      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kErrorCaption, text.c_str(), owner) != 0)
+// The window library's own box, for machines without a dialog program. Its
+// loop reads no quit request, so SIGINT and SIGTERM end the program the
+// default way while it is up.
+void showLibraryBox(SDL_Window* owner, const std::string& text) {
+  struct sigaction plain {
+  }, previousInt{}, previousTerm{};
+  plain.sa_handler = SIG_DFL;
+  sigaction(SIGINT, &plain, &previousInt);
+  sigaction(SIGTERM, &plain, &previousTerm);
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kErrorCaption, text.c_str(), owner) != 0)
     std::fprintf(stderr, "%s\n", text.c_str());
+  sigaction(SIGINT, &previousInt, nullptr);
+  sigaction(SIGTERM, &previousTerm, nullptr);
+}
+
+// Without a display some box back-ends fail yet report success, so the text
+// would be lost; it must still reach the user.
+void showBox(SDL_Window* owner, const std::string& text, const DialogWait& waiting) {
+  if (!hasDisplay()) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    return;
+  }
+  if (!runErrorBox(kErrorCaption, text, waiting)) showLibraryBox(owner, text);
 }
 
 Result sdlFailure(const char* what) { return failure(std::string(what) + ": " + SDL_GetError()); }
@@ -208,8 +227,10 @@ Result SdlWindow::primaryDisplaySize(int& width, int& height) {
 
 Result SdlWindow::open(int clientWidth, int clientHeight) {
   if (window_) return failure("the window is already open");
-  // The window must not capture the pointer during a drag: a button released
-  // outside it is never reported. And the surface is plain memory, no vsync.
+  // The library's own pointer capture stays off; the display server still
+  // sends a drag's moves and its release outside the window to it, so a drag
+  // follows the pointer and ends where the button is let go. The surface is
+  // plain memory, with no vertical sync.
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   DisplayWatch watch(watchDeadline());
@@ -218,6 +239,7 @@ Result SdlWindow::open(int clientWidth, int clientHeight) {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
     return failure("there is no display to show the window on (try --headless)");
+  if (driver && std::strcmp(driver, "x11") == 0) passWakeupsToGoneWindows();
   window_ = SDL_CreateWindow("Orlesk SSE2", 0, 0, clientWidth, clientHeight, SDL_WINDOW_SHOWN);
   if (!window_) return sdlFailure("cannot create the window");
   if (!SDL_GetWindowSurface(window_)) {
@@ -230,21 +252,68 @@ Result SdlWindow::open(int clientWidth, int clientHeight) {
   SDL_StopTextInput();
   SDL_EventState(SDL_TEXTINPUT, SDL_DISABLE);
   SDL_EventState(SDL_TEXTEDITING, SDL_DISABLE);
+  // Files dropped on the window open as the model.
+  SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   startStallWatch();
   return {};
 }
 
+namespace {
+
+Message takeEvent(SDL_Event& event, std::string& droppedPath) {
+  const Message m = messageFromSdlEvent(event);
+  if (event.type == SDL_DROPFILE) {
+    droppedPath = event.drop.file ? event.drop.file : "";
+    SDL_free(event.drop.file);
+  }
+  return m;
+}
+
+}  // namespace
+
 bool SdlWindow::pollMessage(Message& out) {
+  if (quitRequested_) {
+    quitRequested_ = false;
+    out = {MessageKind::Close, 0, 0, 0};
+    return true;
+  }
   const DisplayCall call(*this);
   SDL_Event event;
   if (!SDL_PollEvent(&event)) return false;
-  out = messageFromSdlEvent(event);
+  out = takeEvent(event, droppedPath_);
   return true;
+}
+
+bool SdlWindow::waitMessage(Message& out, int timeoutMs) {
+  if (pollMessage(out)) return true;
+  SDL_Event event;
+  if (!(timeoutMs < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeoutMs)))
+    return false;
+  out = takeEvent(event, droppedPath_);
+  return true;
+}
+
+int SdlWindow::refreshRate() const {
+  SDL_DisplayMode mode{};
+  const int display = window_ ? std::max(0, SDL_GetWindowDisplayIndex(window_)) : 0;
+  if (SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+  return std::max(0, mode.refresh_rate);
+}
+
+bool SdlWindow::serviceWhileModal() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    const Message m = takeEvent(event, droppedPath_);
+    if (m.kind == MessageKind::Close) quitRequested_ = true;
+    if (m.kind == MessageKind::Expose && shown_) present(*shown_);
+  }
+  return !quitRequested_;
 }
 
 void SdlWindow::present(const ClientImage& image) {
   if (!window_) return;
   const DisplayCall call(*this);
+  shown_ = &image;
   // Fetched each time: the platform may replace the surface (e.g. after a
   // change of the window's size); when it does not, this is a lookup.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -267,8 +336,14 @@ void SdlWindow::present(const ClientImage& image) {
   SDL_UpdateWindowSurface(window_);
 }
 
-void SdlWindow::showError(const std::string& text) { showBox(window_, text); }
+void SdlWindow::showError(const std::string& text) {
+  if (quitRequested_) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    return;
+  }
+  showBox(window_, text, [this] { return serviceWhileModal(); });
+}
 
-void SdlWindow::showErrorWithoutWindow(const std::string& text) { showBox(nullptr, text); }
+void SdlWindow::showErrorWithoutWindow(const std::string& text) { showBox(nullptr, text, {}); }
 
 }  // namespace orlesk::shell

@@ -34,13 +34,29 @@ class SdlWindow {
 
   // Takes at most one pending event; false when none is pending.
   bool pollMessage(Message& out);
+  // Waits up to timeoutMs (forever when negative) for one event; the thread
+  // sleeps in the meantime.
+  bool waitMessage(Message& out, int timeoutMs);
+  // The path of the file in the last DropFile message.
+  const std::string& droppedPath() const { return droppedPath_; }
 
-  // Copies the image to the window, clipped to the smaller of the two.
+  // The display mode's refresh rate in Hz; 0 when the display does not say.
+  int refreshRate() const;
+
+  // Copies the image to the window, clipped to the smaller of the two. The
+  // image is shown again when the window is uncovered while a box is up, so
+  // it must outlive the window or the next present.
   void present(const ClientImage& image);
 
-  // Modal error box owned by the window (by no window before open).
+  // Error box owned by the window (by no window before open). While it is
+  // up the window keeps its picture and a quit request (the close box,
+  // SIGINT, SIGTERM) closes the box; the next message is then Close.
   void showError(const std::string& text);
   static void showErrorWithoutWindow(const std::string& text);
+
+  // Called about every 50 ms while a dialog program is up: repaints the
+  // window, drops its input, and returns false once a quit was requested.
+  bool serviceWhileModal();
 
  private:
   class DisplayCall;
@@ -57,6 +73,9 @@ class SdlWindow {
   std::atomic<int64_t> callSince_{0};  // steady clock ticks; 0: no talk under way
   std::atomic<bool> stopWatch_{false};
   std::thread stallWatch_;
+  bool quitRequested_ = false;
+  const ClientImage* shown_ = nullptr;
+  std::string droppedPath_;
 };
 
 }  // namespace orlesk::shell

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
+#include "maps/textures.h"
 #include "scene/render.h"
 #include "shell/headless.h"
 #include "shell/png_writer.h"
@@ -46,6 +48,31 @@ void boxScale(const uint32_t* source, int pitch, int w, int h, int factor, Clien
     }
 }
 
+void brightestScale(const uint32_t* source, int pitch, int w, int h, int factor, ClientImage& dst,
+                    int x, int y) {
+  const int outW = w / factor, outH = h / factor;
+  for (int r = 0; r < outH && y + r < dst.height; ++r)
+    for (int c = 0; c < outW && x + c < dst.width; ++c) {
+      uint32_t best = 0;
+      int bestSum = -1;
+      for (int dy = 0; dy < factor; ++dy) {
+        const uint32_t* row =
+            source + std::size_t(r * factor + dy) * pitch + std::size_t(c) * factor;
+        for (int dx = 0; dx < factor; ++dx) {
+          const uint32_t p = row[dx] & 0x00FFFFFF;
+          const int sum = int(p & 0xFF) + int(p >> 8 & 0xFF) + int(p >> 16);
+          if (sum > bestSum) {
+            bestSum = sum;
+            best = p;
+          }
+        }
+      }
+      dst.pixels[std::size_t(y + r) * dst.width + x + c] = best;
+    }
+}
+
+bool sheetModeIsThin(int mode) { return modeDrawsPointsOrLines(mode); }
+
 namespace {
 
 constexpr uint32_t kSheetBackground = 0x00FFFFFF;
@@ -77,6 +104,8 @@ int runSheet(const SheetOptions& options) {
   if (auto code = app.startUp(options.start)) return *code;
   Scene& s = app.scene();
   for (int i = 0; i < kSheetZoomOuts; ++i) s.zoom *= Scene::zoomOutFactor;
+  s.texCoordKind = kSheetTexCoordKind;
+  generateTexCoords(s);
 
   const SheetLayout l = sheetLayout(s.screenWidth, s.viewHeight);
   ClientImage sheet;
@@ -92,8 +121,9 @@ int runSheet(const SheetOptions& options) {
       renderFrame(s);
       t = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     }
-    boxScale(s.FrameBuffer.data(), s.screenWidth, s.screenWidth, s.viewHeight, l.factor, sheet,
-             l.tileX(mode), l.tileY(mode));
+    (sheetModeIsThin(mode) ? brightestScale : boxScale)(s.FrameBuffer.data(), s.screenWidth,
+                                                        s.screenWidth, s.viewHeight, l.factor,
+                                                        sheet, l.tileX(mode), l.tileY(mode));
     std::string name(modeName(mode));
     name.erase(name.find_last_not_of(' ') + 1);
     char timing[64];
@@ -119,6 +149,8 @@ int runSheet(const SheetOptions& options) {
     std::fprintf(stderr, "orlesk: cannot write '%s': %s\n", options.file.c_str(), r.error.c_str());
     return 1;
   }
+  std::error_code pathError;
+  std::printf("wrote %s\n", std::filesystem::absolute(options.file, pathError).c_str());
   return 0;
 }
 

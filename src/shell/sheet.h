@@ -29,7 +29,8 @@ inline constexpr int kSheetZoomOuts = 3;
 // environment map, as many rows as they fill. Each tile pixel is the box
 // average of a factor x factor block of the source: every channel
 // (sum + n / 2) / n over the n = factor^2 pixels, columns and rows that do
-// not fill a block dropped.
+// not fill a block dropped (for the point and line modes, the block's
+// brightest pixel instead).
 struct SheetLayout {
   static constexpr int kMapTiles = 2;
   static constexpr int kTiles = kModeCount + kMapTiles;
@@ -54,6 +55,16 @@ SheetLayout sheetLayout(int screenWidth, int viewHeight);
 // 32-bit pixels (the fourth byte ignored) into dst at (x, y).
 void boxScale(const uint32_t* source, int pitch, int w, int h, int factor, ClientImage& dst, int x,
               int y);
+// The same blocks, each shown as its brightest pixel (the greatest sum of
+// the three channels, the first in row order on a tie): one-pixel points and
+// lines stay visible where a mean would fade them into the background.
+void brightestScale(const uint32_t* source, int pitch, int w, int h, int factor, ClientImage& dst,
+                    int x, int y);
+// The modes that draw points or lines, scaled by brightestScale.
+bool sheetModeIsThin(int mode);
+// The sheet's texture-coordinate mapping: the spherical one, under which
+// every textured face of a fitted model draws.
+inline constexpr uint8_t kSheetTexCoordKind = 3;
 
 int runSheet(const SheetOptions& options);
 

@@ -39,13 +39,16 @@ std::string_view bumpKindName(int kind) { return pick(kBumpNames, kind); }
 std::string_view textureKindName(int kind) { return pick(kTextureNames, kind); }
 
 void writeStatusText(std::string& out, const Scene& s, const StatusNames& names,
-                     std::optional<double> frameMs, bool compact) {
+                     std::optional<StatusTiming> timing, bool compact) {
   const std::string_view separator = compact ? kCompactSeparator : kSeparator;
   out.clear();
-  if (frameMs && *frameMs > 0) {
+  if (timing) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, compact ? "%.1f ms %.0f fps" : "%.2f ms, %.0f fps",
-                  *frameMs, 1000.0 / *frameMs);
+    if (timing->fps)
+      std::snprintf(buffer, sizeof buffer, "%.1f ms \xC2\xB7 %.0f fps", timing->renderMs,
+                    *timing->fps);
+    else
+      std::snprintf(buffer, sizeof buffer, "%.1f ms \xC2\xB7 idle", timing->renderMs);
     out += buffer;
     out += separator;
   }
@@ -78,15 +81,16 @@ void writeStatusText(std::string& out, const Scene& s, const StatusNames& names,
   }
 }
 
-std::string statusText(const Scene& scene, const StatusNames& names, std::optional<double> frameMs,
-                       bool compact) {
+std::string statusText(const Scene& scene, const StatusNames& names,
+                       std::optional<StatusTiming> timing, bool compact) {
   std::string text;
-  writeStatusText(text, scene, names, frameMs, compact);
+  writeStatusText(text, scene, names, timing, compact);
   return text;
 }
 
-void FrameClock::frameEnded(double seconds) {
+void FrameClock::frameEnded(double seconds, double renderSeconds) {
   ends_[next_] = seconds;
+  renders_[next_] = renderSeconds;
   next_ = (next_ + 1) % ends_.size();
   count_ = std::min(count_ + 1, ends_.size());
 }
@@ -103,6 +107,25 @@ std::optional<double> FrameClock::smoothedMs() const {
   return (last - first) * 1000.0 / double(intervals);
 }
 
+std::optional<double> FrameClock::renderMs() const {
+  if (count_ == 0) return std::nullopt;
+  const std::size_t n = ends_.size();
+  const std::size_t newest = (next_ + n - 1) % n;
+  double sum = 0;
+  std::size_t frames = 0;
+  while (frames < count_ && ends_[newest] - ends_[(newest + n - frames) % n] <= 0.5)
+    sum += renders_[(newest + n - frames++) % n];
+  return sum * 1000.0 / double(frames);
+}
+
+std::optional<double> StatusLine::changeDue() const {
+  std::optional<double> due;
+  if (heldBack_ && lastRefresh_) due = *lastRefresh_ + kRefreshSeconds;
+  if (!confirmation_.empty() && confirmUntil_ > 0 && (!due || confirmUntil_ < *due))
+    due = confirmUntil_;
+  return due;
+}
+
 void StatusLine::confirm(std::string text, std::optional<double> now) {
   confirmation_ = std::move(text);
   if (now)
@@ -113,18 +136,28 @@ void StatusLine::confirm(std::string text, std::optional<double> now) {
 }
 
 void StatusLine::draw(ClientImage& image, LabelRenderer& label, const Scene& scene,
-                      const StatusNames& names, std::optional<double> now, int labelRight) {
+                      const StatusNames& names, std::optional<double> now, int labelRight,
+                      double renderSeconds, bool idle) {
   if (!label.isOpen() || image.pixels.size() < std::size_t(image.width) * std::size_t(image.height))
     return;
-  if (now) clock_.frameEnded(*now);
+  if (now) clock_.frameEnded(*now, renderSeconds);
 
   // The strip's columns the status may use: right of the mode label, and
   // left of the profile panel where the panel reaches up into the text rows.
-  const int left = labelRight + kGap;
+  int left = labelRight + kGap;
   int right = image.width - kMargin;
+  int top = kTop;
   const PanelOrigin panel = panelOrigin(scene);
-  if (isProfileSource(scene.MeshSource) && panel.y < kTop + label.lineHeight())
+  if (isProfileSource(scene.MeshSource) && panel.y < kTop + label.lineHeight()) {
     right = std::min(right, panel.x);
+    // The window gives it a row of its own below the mode label, left of
+    // the panel, rather than the little room beside the label.
+    if (now) {
+      top = kLabelStripHeight + 2;
+      left = kMargin;
+      right -= kMargin;
+    }
+  }
 
   bool confirming = false;
   if (!confirmation_.empty()) {
@@ -134,12 +167,18 @@ void StatusLine::draw(ClientImage& image, LabelRenderer& label, const Scene& sce
       lastRefresh_.reset();
     }
   }
-  if (!now || !lastRefresh_ || *now - *lastRefresh_ >= kRefreshSeconds) {
+  heldBack_ = now && lastRefresh_ && *now - *lastRefresh_ < kRefreshSeconds;
+  if (!heldBack_) {
     lastRefresh_ = now;
     const std::string* chosen = &confirmation_;
     if (!confirming) {
-      const std::optional<double> ms = now ? clock_.smoothedMs() : std::nullopt;
-      writeStatusText(wanted_, scene, names, ms);
+      std::optional<StatusTiming> timing;
+      if (now) {
+        const std::optional<double> interval = clock_.smoothedMs();
+        timing = StatusTiming{clock_.renderMs().value_or(0), std::nullopt};
+        if (!idle && interval && *interval > 0) timing->fps = 1000.0 / *interval;
+      }
+      writeStatusText(wanted_, scene, names, timing);
       // Measured only when the text or the room changes: headless runs
       // refresh every frame.
       if (wanted_ != measured_ || right - left != measuredRoom_) {
@@ -149,7 +188,17 @@ void StatusLine::draw(ClientImage& image, LabelRenderer& label, const Scene& sce
       }
       chosen = &wanted_;
       if (tooWide_) {
-        writeStatusText(compact_, scene, names, ms, true);
+        writeStatusText(compact_, scene, names, timing, true);
+        // Still too wide: in the window whole parts go from the end, never a
+        // cut word. (Headless pictures keep the text they always had.)
+        while (now && label.textWidth(compact_) > measuredRoom_) {
+          const std::size_t cut = compact_.rfind(kCompactSeparator);
+          if (cut == std::string::npos) {
+            compact_.clear();
+            break;
+          }
+          compact_.resize(cut);
+        }
         chosen = &compact_;
       }
     }
@@ -162,19 +211,25 @@ void StatusLine::draw(ClientImage& image, LabelRenderer& label, const Scene& sce
   const int x = std::max(left, right - bitmap_.width);
   const int end = std::max(x, std::min(x + bitmap_.width, right));
   // Where a longer text stood before, the strip shows its background again.
+  // (Below the strip the view copy has just drawn every row afresh.)
   const int bottom = std::min(image.height, kTop + label.lineHeight());
-  auto restore = [&](int from, int to) {
-    from = std::max(from, left);
-    to = std::min({to, right, image.width});
+  auto restore = [&](int from, int to, int clipLeft, int clipRight) {
+    from = std::max(from, clipLeft);
+    to = std::min({to, clipRight, image.width});
     for (int y = kTop; y < bottom && from < to; ++y)
       std::fill_n(image.pixels.begin() + std::ptrdiff_t(y) * image.width + from, to - from,
                   image.stripBackground);
   };
-  restore(shownLeft_, std::min(shownRight_, x));
-  restore(std::max(shownLeft_, end), shownRight_);
-  LabelRenderer::blit(image, bitmap_, x, kTop, left, right);
-  shownLeft_ = x;
-  shownRight_ = end;
+  if (shownTop_ == kTop && top != kTop) {
+    restore(shownLeft_, shownRight_, 0, image.width);
+  } else if (top == kTop) {
+    restore(shownLeft_, std::min(shownRight_, x), left, right);
+    restore(std::max(shownLeft_, end), shownRight_, left, right);
+  }
+  LabelRenderer::blit(image, bitmap_, x, top, left, right);
+  shownLeft_ = top == kTop ? x : 0;
+  shownRight_ = top == kTop ? end : 0;
+  shownTop_ = top;
 }
 
 }  // namespace orlesk::shell

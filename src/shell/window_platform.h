@@ -10,8 +10,12 @@ class WindowPlatform : public Platform {
  public:
   explicit WindowPlatform(SdlWindow& window) : window_(window) {}
   void present(const ClientImage& image) override;
+  // The 2 ms pause of every frame, unless frames are paced (setPaced).
   void pause() override;
   Take takeMessage(Message& out) override;
+  Take waitMessage(Message& out, double timeoutSeconds) override;
+  std::string droppedFile() const override { return window_.droppedPath(); }
+  void setPaced(bool paced) { paced_ = paced; }
   std::optional<std::string> openFile(const FileDialog& dialog,
                                       const std::string& startPath) override;
   bool openFileFailed() const override { return openFileFailed_; }
@@ -21,6 +25,7 @@ class WindowPlatform : public Platform {
  private:
   SdlWindow& window_;
   bool openFileFailed_ = false;
+  bool paced_ = false;
 };
 
 }  // namespace orlesk::shell
