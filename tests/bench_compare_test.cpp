@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "glcompare/llvmpipe.h"
+#include "program_run.h"
 #include "raster/fillers.h"
 #include "raster/fixed_point.h"
 #include "shell/bench.h"
@@ -27,22 +28,11 @@ namespace fs = std::filesystem;
 
 std::pair<std::string, int> run(const std::string& args, std::string* errors = nullptr) {
   const fs::path err = fs::temp_directory_path() / ("orlesk_cmp_err_" + std::to_string(getpid()));
-  const std::string command = "'" ORLESK_BINARY "' " + args + " 2>'" + err.string() + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  if (!pipe) return {out, -1};
-  std::array<char, 4096> buffer;
-  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-    out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  if (errors) {
-    std::ifstream in(err);
-    std::ostringstream all;
-    all << in.rdbuf();
-    *errors = all.str();
-  }
+  auto result =
+      orlesk::test::runCapturing("'" ORLESK_BINARY "' " + args + " 2>'" + err.string() + "'");
+  if (errors) *errors = orlesk::test::readWhole(err);
   fs::remove(err);
-  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  return result;
 }
 
 // Distance from pixel (px, py) to the segment a-b.

@@ -12,21 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "program_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-class Headless : public ::testing::Test {
+class Headless : public orlesk::test::ProgramFolder {
  protected:
-  fs::path dir;
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("orlesk-e2e-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
+    ProgramFolder::SetUp();
     writeCube3ds(dir / "cube.3ds");
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   static void put16(std::vector<uint8_t>& b, uint16_t v) {
     b.push_back(uint8_t(v));
@@ -59,27 +56,6 @@ class Headless : public ::testing::Test {
     for (auto& t : f) put16(b, t[0]), put16(b, t[1]), put16(b, t[2]), put16(b, 0);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-  }
-
-  // Runs orlesk with `args` and the script text; returns the exit code.
-  int run(const std::string& args, const std::string& script = "") {
-    std::ofstream(dir / "script") << script;
-    const std::string command =
-        "cd '" + dir.string() + "' && '" ORLESK_BINARY "' " + args + " >out.txt 2>err.txt";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string read(const std::string& name) {
-    std::ifstream in(dir / name, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
-  std::string stateValue(const std::string& file, const std::string& name) {
-    std::istringstream in(read(file));
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind(name + " ", 0) == 0) return line.substr(name.size() + 1);
-    return "<missing>";
   }
 };
 

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "import_test_util.h"
+#include "program_run.h"
 #include "shell/app.h"
 #include "shell/headless.h"
 
@@ -24,38 +25,13 @@ const std::string kCubeObj =
     "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
     "f 1 3 2\nf 1 4 3\nf 5 6 7\nf 5 7 8\nf 1 2 6 5\nf 4 7 3\nf 4 8 7\nf 1 5 8 4\nf 2 3 7 6\n";
 
-class ImportedModel : public ::testing::Test {
+class ImportedModel : public orlesk::test::ProgramFolder {
  protected:
-  fs::path dir;
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("orlesk-imported-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
+    ProgramFolder::SetUp();
     std::ofstream(dir / "cube.obj") << kCubeObj;
   }
-  void TearDown() override { fs::remove_all(dir); }
 
-  int run(const std::string& args, const std::string& script = "",
-          const std::string& binary = ORLESK_BINARY) {
-    std::ofstream(dir / "script") << script;
-    const std::string command =
-        "cd '" + dir.string() + "' && '" + binary + "' " + args + " >out.txt 2>err.txt";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string read(const std::string& name) {
-    std::ifstream in(dir / name, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
-  std::string stateValue(const std::string& file, const std::string& name) {
-    std::istringstream in(read(file));
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind(name + " ", 0) == 0) return line.substr(name.size() + 1);
-    return "<missing>";
-  }
   void copy(const fs::path& from, const fs::path& to) {
     fs::create_directories(to.parent_path());
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);

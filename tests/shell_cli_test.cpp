@@ -9,20 +9,14 @@
 #include <fstream>
 #include <string>
 
+#include "program_run.h"
+
 namespace {
 
 // Runs orlesk with `args`; its stdout and exit code.
 std::pair<std::string, int> run(const std::string& args, const std::string& prefix = "",
                                 const char* errors = "2>/dev/null") {
-  const std::string command = prefix + "'" ORLESK_BINARY "' " + args + " " + errors;
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  if (!pipe) return {out, -1};
-  std::array<char, 4096> buffer;
-  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-    out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  return orlesk::test::runCapturing(prefix + "'" ORLESK_BINARY "' " + args + " " + errors);
 }
 
 TEST(ShellCli, HelpListsEveryKeyAfterTheOptions) {
