@@ -79,6 +79,17 @@ Counts countObj(const fs::path& path) {
   return t.counts();
 }
 
+// `faces` polygons, each its corner count and then its corners.
+void readPolygons(std::istream& in, std::size_t faces, TextCounter& t) {
+  for (std::size_t i = 0; i < faces; ++i) {
+    std::size_t n;
+    in >> n;
+    std::vector<long> corners(n);
+    for (long& c : corners) in >> c;
+    t.polygon(corners);
+  }
+}
+
 Counts countOff(const fs::path& path) {
   TextCounter t;
   std::istringstream in(slurp(path));
@@ -90,13 +101,7 @@ Counts countOff(const fs::path& path) {
     in >> x >> y >> z;
     t.position(x, y, z);
   }
-  for (std::size_t i = 0; i < faces; ++i) {
-    std::size_t n;
-    in >> n;
-    std::vector<long> corners(n);
-    for (long& c : corners) in >> c;
-    t.polygon(corners);
-  }
+  readPolygons(in, faces, t);
   return t.counts();
 }
 
@@ -124,13 +129,7 @@ Counts countPly(const fs::path& path) {
     for (std::size_t k = 3; k < vertexProperties; ++k) in >> skipped;
     t.position(p[0], p[1], p[2]);
   }
-  for (std::size_t i = 0; i < faces; ++i) {
-    std::size_t n;
-    in >> n;
-    std::vector<long> corners(n);
-    for (long& c : corners) in >> c;
-    t.polygon(corners);
-  }
+  readPolygons(in, faces, t);
   return t.counts();
 }
 
