@@ -79,7 +79,8 @@ struct Env {
 Outcome runProgram(const fs::path& cwd, const std::vector<std::string>& args,
                    const std::vector<Env>& env = {}, double signalAfter = 0,
                    int signalNumber = SIGTERM, uid_t user = 0,
-                   const std::function<bool()>& signalWhen = {}) {
+                   const std::function<bool()>& signalWhen = {},
+                   const std::string& program = ORLESK_BINARY) {
   // Standard error goes outside `cwd`, which may be full or read-only.
   const fs::path errPath =
       fs::temp_directory_path() / ("orlesk-bad-stderr-" + std::to_string(::getpid()));
@@ -99,7 +100,7 @@ Outcome runProgram(const fs::path& cwd, const std::vector<std::string>& args,
     }
     for (const Env& e : env) e.value ? ::setenv(e.name, e.value, 1) : ::unsetenv(e.name);
     std::vector<char*> argv;
-    std::string binary = ORLESK_BINARY;
+    std::string binary = program;
     argv.push_back(binary.data());
     std::vector<std::string> copies = args;
     for (std::string& a : copies) argv.push_back(a.data());
@@ -612,6 +613,11 @@ TEST_F(BadInput, ReadOnlyTargetsAndFoldersAreRefused) {
   fs::permissions(work / "shut", fs::perms(0555));
   fs::permissions(work, fs::perms(0777));
   fs::permissions(dir / "cube.3ds", fs::perms(0644));
+  // The build folder may lie in a folder only its owner may enter.
+  const fs::path program = dir / "orlesk";
+  fs::copy_file(ORLESK_BINARY, program);
+  fs::permissions(program, fs::perms(0755));
+  fs::permissions(dir, fs::perms(0755));
   const struct {
     const char* line;
     const char* message;
@@ -628,7 +634,7 @@ TEST_F(BadInput, ReadOnlyTargetsAndFoldersAreRefused) {
     const Outcome o = runProgram(work,
                                  {"--headless", "--screen", "640x480", "--script",
                                   (dir / "script").string(), (dir / "cube.3ds").string()},
-                                 {}, 0, SIGTERM, user);
+                                 {}, 0, SIGTERM, user, {}, program.string());
     EXPECT_EQ(o.code, 1) << c.line << "\n" << o.err;
     EXPECT_NE(o.err.find(c.message), std::string::npos) << c.line << ": " << o.err;
     EXPECT_EQ(readFile(work / "kept.txt"), "kept");
