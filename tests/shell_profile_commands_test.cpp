@@ -189,6 +189,20 @@ TEST_F(ProfileCommands, DragStepsAllocateNothing) {
   EXPECT_EQ(s().faceCount, 2160);  // still the tube and revolved object
 }
 
+// Tab builds the light and environment maps again on the helper threads:
+// in the scene's own storage, as an allocation there would stay with
+// whichever helper made it.
+TEST(NewLights, AllocateNothing) {
+  SampleApp sample;
+  ASSERT_TRUE(sample.start("cube.3ds", 9, 4));
+  const uint32_t centre = sample.app.scene().EnvMap[256 * kMapSize + 256];
+  const std::size_t before = allocations;
+  for (int press = 0; press < 8; ++press)
+    sample.app.windowProcedure({MessageKind::KeyDown, vk::Tab, 0, 0});
+  EXPECT_EQ(allocations - before, 0u);
+  EXPECT_NE(sample.app.scene().EnvMap[256 * kMapSize + 256], centre);  // the lights moved
+}
+
 // Pointer positions along every edge of the window and of the panel, and far
 // beyond them: every stored position stays within the panel and nothing
 // outside the panel's 400 rows is drawn.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "scene/transform.h"
 #include "scene/workers.h"
@@ -120,9 +119,10 @@ void buildLightMap(Scene& scene) {
 void buildEnvMap(Scene& scene) {
   // A light's shade depends only on the squared texel distance to its spot, so each distinct
   // distance is shaded once per build.
-  constexpr std::size_t kSquares = 2 * 256 * 256 + 1;
+  constexpr std::size_t kSquares = kEnvShadeSquares;
   constexpr uint32_t kUnshaded = 0xFFFFFFFFu;
-  std::vector<uint32_t> shadeCache(scene.lights.size() * kSquares, kUnshaded);
+  auto& shadeCache = scene.EnvShadeCache;
+  std::fill(shadeCache.begin(), shadeCache.end(), kUnshaded);
 
   // Offsets from each spot centre by column and by row, rounded once per build.
   std::array<std::array<long, kMapSize>, 3> columnOffset, rowOffset;

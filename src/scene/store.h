@@ -36,6 +36,9 @@ inline constexpr std::size_t kBandFaceCapacity = 65536;
 inline constexpr int kMaxBinRanges = 64;
 inline constexpr int kMapSize = 512;
 inline constexpr std::size_t kMapTexels = 512 * 512;
+// Squared texel distances from an environment spot, 0 to 2 x 256 x 256.
+inline constexpr std::size_t kEnvShadeSquares = 2 * 256 * 256 + 1;
+inline constexpr std::size_t kLightCount = 3;
 inline constexpr int kPanelSize = 400;
 // The panel's bitmap header declares 430 rows; the 30 after the panel stay
 // readable.
@@ -162,6 +165,12 @@ struct Scene {
   std::array<uint32_t, kMapTexels> LightMap;
   std::array<uint32_t, kMapTexels> EnvMap;
   std::array<uint8_t, kMapTexels> BumpMap;
+  // Working storage of the environment map: each light's shade by squared
+  // distance, as far as a build has met it. It lives here, not in the build,
+  // because the build runs on a helper thread: a large block taken and
+  // given back there stays with that thread's allocator, and the helpers
+  // take turns, so each one in time would keep a copy.
+  std::array<uint32_t, kLightCount * kEnvShadeSquares> EnvShadeCache;
   std::array<uint32_t, kPanelSize * kPanelStorageRows> PanelBuffer;
 
   // Frame and depth: screenWidth x screenHeight cells; rows below the view
@@ -197,7 +206,7 @@ struct Scene {
   uint8_t modelFileKind = 0;
 
   // Lights and the one pseudo-random generator.
-  std::array<Light, 3> lights{};
+  std::array<Light, kLightCount> lights{};
   uint16_t randomState = 0;
   TimestampCounter timestampCounter{};
 
