@@ -141,7 +141,16 @@ if [ "$status" -eq 0 ]; then
   for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
 fi
 # Memory: the highest level of the first minute (or of the first pass
-# through everything, if longer) against all that follow.
+# through everything, if longer) against all that follow. What may still
+# rise after the first pass is bounded: pages of the fixed tables that a
+# mesh, zoom or band first reaches (the scene's arrays, the band face lists
+# of up to 256 KB a band), and the main heap's high-water of what one key
+# builds and frees (F8's text, T's tables). The drawing threads allocate
+# nothing: a block taken and freed on a helper stays with that thread's
+# allocator arena, so a build that runs on whichever helper is free would
+# add one copy per helper over the hours. To tell the two apart, run with
+# MALLOC_ARENA_MAX=1 (one arena for all threads): growth that goes away
+# then is an allocation on the helpers; /proc/PID/smaps names the mapping.
 warm="$(cat "$out/warm" 2>/dev/null || echo 60)"
 first=$((warm > 60 ? warm : 60))
 read -r level peak last cpu samples < <(awk -F, -v hz="$hz" -v first="$first" 'NR > 1 {
