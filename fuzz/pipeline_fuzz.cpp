@@ -22,10 +22,26 @@ void everyMode(orlesk::Scene& s, float zoom) {
   }
 }
 
+// The lights, the maps and the texture depend only on the start, not on the
+// model: built once on a scene as it starts.
+const orlesk::Scene& startMaps() {
+  static const auto scene = [] {
+    auto s = orlesk::makeScene(640, 480);
+    orlesk::normalizeLights(*s);
+    orlesk::buildEnvMap(*s);
+    orlesk::buildLightMap(*s);
+    orlesk::buildBumpMap(*s);
+    orlesk::fillTextureStripes(*s);
+    return s;
+  }();
+  return *scene;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static auto scene = orlesk::makeScene(640, 480);
+  // Every input starts on a new scene, as the program does.
+  const auto scene = orlesk::makeScene(640, 480);
   orlesk::Scene& s = *scene;
   const std::span<const uint8_t> image(data, size);
   const orlesk::Result read = orlesk::modelFileKindOf(image) == 0 ? orlesk::read3dsModel(s, image)
@@ -34,12 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Big meshes take long to draw 60 times; the readers see them all the same.
   if (s.faceCount > 4096) return 0;
   orlesk::prepareMesh(s);
-  orlesk::normalizeLights(s);
-  orlesk::buildEnvMap(s);
-  orlesk::buildLightMap(s);
-  orlesk::buildBumpMap(s);
+  const orlesk::Scene& maps = startMaps();
+  s.lights = maps.lights;
+  s.EnvMap = maps.EnvMap;
+  s.LightMap = maps.LightMap;
+  s.BumpMap = maps.BumpMap;
+  s.randomState = maps.randomState;
   orlesk::generateTexCoords(s);
-  orlesk::fillTextureStripes(s);
+  s.Texture = maps.Texture;
   s.trailMode = 0;
   s.rotationAngle = {uint32_t(size % 256), uint32_t(size / 256 % 256), 0};
   const float start = float(s.viewHeight / 2u);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,16 @@ std::string confined(const std::string& name) {
   return out;
 }
 
+StartOptions startOptions() {
+  StartOptions start;
+  start.screenWidth = 640;
+  start.screenHeight = 480;
+  start.seed = 7;
+  start.threads = 1;
+  start.modelPath = orlesk::fuzz::smallModel();
+  return start;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -42,12 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!line.file.empty()) line.file = confined(line.file);
     if (line.answer) *line.answer = confined(*line.answer);
   }
-  StartOptions start;
-  start.screenWidth = 640;
-  start.screenHeight = 480;
-  start.seed = 7;
-  start.threads = 1;
-  start.modelPath = orlesk::fuzz::smallModel();
+  StartOptions start = startOptions();
+  // The maps depend only on the start: built once, by a first start-up.
+  static const std::unique_ptr<App> first = [] {
+    static HeadlessPlatform none({});
+    static LabelRenderer noLabel;
+    auto app = std::make_unique<App>(none, noLabel);
+    if (app->startUp(startOptions())) std::abort();
+    return app;
+  }();
+  start.mapsFrom = &first->scene();
   HeadlessPlatform platform(std::move(lines));
   platform.takeLeadingDialogs();
   LabelRenderer label;  // no font: the label strip stays empty

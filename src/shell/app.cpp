@@ -70,7 +70,14 @@ std::optional<int> App::startUp(const StartOptions& options) {
   names_.modelFile = std::filesystem::path(path).filename().string();
   prepareMesh(s);
   normalizeLights(s);
-  buildMaps(s, true);
+  if (options.mapsFrom != nullptr) {
+    s.EnvMap = options.mapsFrom->EnvMap;
+    s.LightMap = options.mapsFrom->LightMap;
+    s.BumpMap = options.mapsFrom->BumpMap;
+    s.randomState = options.mapsFrom->randomState;
+  } else {
+    buildMaps(s, true);
+  }
   generateTexCoords(s);
   fillTextureStripes(s);
   if (options.zoomToFit)

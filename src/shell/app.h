@@ -35,6 +35,9 @@ struct StartOptions {
   std::optional<float> zoom;
   bool zoomToFit = false;
   bool window = false;  // a real window: its own commands and layout are on
+  // A scene started with the same options: its maps are taken rather than
+  // built again (they depend only on the start).
+  const Scene* mapsFrom = nullptr;
 };
 
 // The window's frame rate: 0 draws as fast as it can, with the 2 ms pause.
