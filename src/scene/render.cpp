@@ -42,14 +42,16 @@ int mapIndexExt(long double n) {
 
 }  // namespace
 
-// The sum, the division and the scaling in double stay within 1e-12 of the
+// The sum and its scaling by 255 / 3 in double stay within 1e-12 of the
 // extended value when no component exceeds 4 in size, so away from a
 // rounding tie both round alike; near a tie, and for components that are
-// larger or not finite, the extended rule decides.
+// larger or not finite, the extended rule decides. (Multiplying by 85 where
+// the extended rule divides by 3 moves the double by an ulp or two, far
+// inside that margin, and spares a division per face.)
 int meanMapIndex(float a, float b, float c) {
   constexpr float kNear = 4.0f;
   if (std::fabs(a) <= kNear && std::fabs(b) <= kNear && std::fabs(c) <= kNear) {
-    const double v = ((double(a) + b) + c) / 3 * 255 + 255;
+    const double v = ((double(a) + b) + c) * 85 + 255;
     if (v > -0.5 && v < 511.5) {
       // Adding and taking away 2^52 rounds a value of 0 to 2^51 to the nearest
       // integer, ties to even, under the default rounding mode.
@@ -514,6 +516,17 @@ void renderFrame(Scene& s, FrameTimes* times) {
   Clock::time_point t = times != nullptr ? Clock::now() : Clock::time_point{};
   const ModeRow& mode = kModes[s.RenderMode % kModeCount];
   const bool many = s.workers != nullptr && s.workers->threads() > 1;
+  // The frame's runs follow each other closely: the helpers wait for the
+  // next one awake until the frame is drawn.
+  struct Hold {
+    Workers* workers;
+    explicit Hold(Workers* w) : workers(w) {
+      if (workers != nullptr) workers->hold();
+    }
+    ~Hold() {
+      if (workers != nullptr) workers->release();
+    }
+  } hold(many ? s.workers : nullptr);
   const bool banded = s.bandCount > 1;
   const std::size_t w = s.screenWidth;
   const int height = bandHeight(s);

@@ -1,9 +1,13 @@
 #include "scene/workers.h"
 
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,6 +22,20 @@ namespace {
 // sleeps at once. The caller waits up to four times as long for the last
 // tasks of a run.
 constexpr std::chrono::microseconds kSpinTime{50};
+
+// A frame that holds the helpers lasts a few milliseconds; this bounds the
+// spin of a hold that is never released.
+constexpr std::chrono::microseconds kHeldSpinTime{20000};
+
+void futexWait(std::atomic<uint32_t>& word, uint32_t expected) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr,
+          nullptr, 0);
+}
+
+void futexWake(std::atomic<uint32_t>& word, int count) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr,
+          nullptr, 0);
+}
 
 // Pauses until ready() holds or the time is up; whether it holds.
 template <class Ready>
@@ -111,8 +129,9 @@ Workers::Workers(int threads) {
 
 Workers::~Workers() {
   stop_.store(true);
+  holding_.store(false);
   generation_.fetch_add(1);
-  generation_.notify_all();
+  futexWake(generation_, INT_MAX);
   for (std::thread& t : helpers_) t.join();
 }
 
@@ -154,8 +173,11 @@ void Workers::runTasks(int tasks, Call call, void* context) {
     done_.store(0, std::memory_order_relaxed);
     ++runNumber_;
     ticket_.store(uint64_t(runNumber_) << 32 | uint64_t(count) << 16, std::memory_order_release);
-    generation_.fetch_add(1, std::memory_order_release);
-    generation_.notify_all();
+    // The bump and the look at sleepers_ are both sequentially consistent,
+    // as are a helper's count and its wait's look at generation_: either
+    // the helper sees the new run or this thread sees the helper.
+    generation_.fetch_add(1, std::memory_order_seq_cst);
+    wakeHelpers(1);
     takeTasks(0);
     // Every task is taken; those still running end soon, as a rule.
     int left = count;
@@ -169,6 +191,10 @@ void Workers::runTasks(int tasks, Call call, void* context) {
   }
 }
 
+void Workers::wakeHelpers(int count) {
+  if (sleepers_.load(std::memory_order_seq_cst) > 0) futexWake(generation_, count);
+}
+
 void Workers::helperLoop(int thread) {
   uint32_t seen = 0;
   for (;;) {
@@ -176,11 +202,24 @@ void Workers::helperLoop(int thread) {
     const auto started = [&] {
       return (now = generation_.load(std::memory_order_acquire)) != seen;
     };
-    if (!spinFor(kSpinTime, started)) {
+    const auto startedOrLetGo = [&] {
+      return started() || !holding_.load(std::memory_order_relaxed);
+    };
+    bool ready = spinFor(kSpinTime, started);
+    if (!ready && holding_.load(std::memory_order_relaxed)) {
+      // Held: on until the next run comes or the hold ends, then as ever.
+      spinFor(kHeldSpinTime, startedOrLetGo);
+      ready = started() || spinFor(kSpinTime, started);
+    }
+    if (!ready) {
+      sleepers_.fetch_add(1, std::memory_order_seq_cst);
       while (now == seen) {
-        generation_.wait(seen, std::memory_order_acquire);
+        futexWait(generation_, seen);
         now = generation_.load(std::memory_order_acquire);
       }
+      sleepers_.fetch_sub(1, std::memory_order_seq_cst);
+      // The caller woke one helper; the first awake wakes the others.
+      wakeHelpers(INT_MAX);
     }
     seen = now;
     if (stop_.load()) return;

@@ -2,6 +2,8 @@
 // it numbered tasks (bands of rows, ranges of vertices); the calling thread
 // takes tasks too, and a run returns as soon as every task is done, without
 // waiting for the helpers to check in. Nothing is made or allocated per run.
+// Sleeping helpers are woken in a cascade: the caller wakes one and goes on
+// with its own tasks, and that one wakes the rest.
 #pragma once
 
 #include <atomic>
@@ -44,6 +46,12 @@ class Workers {
 
   static constexpr int kMaxTasks = 65535;
 
+  // While held (between hold() and release(), on the calling thread), idle
+  // helpers keep spinning instead of sleeping, so that the several runs of
+  // one frame do not each pay for waking them. Held for at most a frame.
+  void hold() { holding_.store(true, std::memory_order_relaxed); }
+  void release() { holding_.store(false, std::memory_order_relaxed); }
+
   // The thread count of all cores this process may run on: the affinity
   // mask, lowered to the cgroup's CPU quota when one is set.
   static int allCores();
@@ -58,6 +66,7 @@ class Workers {
   void runTasks(int tasks, Call call, void* context);
   void helperLoop(int thread);
   void takeTasks(int thread);
+  void wakeHelpers(int count);
 
   std::vector<std::thread> helpers_;
   // The run being handed out: its number (high 32 bits), its task count
@@ -65,8 +74,12 @@ class Workers {
   // a compare-and-swap on the whole word, so a helper that comes late to a
   // finished run finds another number there and takes nothing of the next.
   std::atomic<uint64_t> ticket_{0};
-  // Bumped once per run; helpers sleep on it.
+  // Bumped once per run; helpers sleep on it (a futex word).
   std::atomic<uint32_t> generation_{0};
+  static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+  // Helpers asleep on generation_, or about to be.
+  std::atomic<int> sleepers_{0};
+  std::atomic<bool> holding_{false};
   std::atomic<int> done_{0};
   std::atomic<bool> stop_{false};
   uint32_t runNumber_ = 0;
