@@ -2,6 +2,7 @@
 // hand-over checked, and every way a child can fail.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 namespace {
 
 using namespace orlesk;
+using namespace std::string_literals;
 namespace fs = std::filesystem;
 
 const fs::path kModels = "/usr/share/assimp/models";
@@ -433,6 +435,74 @@ TEST(ImportFormats, TheExtensionDecidesInAnyCase) {
   EXPECT_EQ(withThousands(999), "999");
   EXPECT_EQ(withThousands(69451), "69,451");
   EXPECT_EQ(withThousands(1000000), "1,000,000");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The soft and hard values of one line of /proc/PID/limits, as text.
+std::pair<std::string, std::string> limitOf(const std::string& limits, const std::string& name) {
+  const std::size_t at = limits.find(name);
+  if (at == std::string::npos) return {};
+  std::istringstream line(limits.substr(at + name.size(), limits.find('\n', at) - at));
+  std::string soft, hard;
+  line >> soft >> hard;
+  return {soft, hard};
+}
+
+TEST_F(ImportRefusals, TheHelperRunsWithinItsTimeMemoryAndCoreBounds) {
+  // A grid whose hand-over is larger than a pipe holds: the helper waits in
+  // its write, alive, while its limits are read.
+  std::ostringstream obj;
+  constexpr int kSide = 80;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) obj << "v " << x << ' ' << y << " 0\n";
+  for (int y = 0; y + 1 < kSide; ++y)
+    for (int x = 0; x + 1 < kSide; ++x) {
+      const int v = y * kSide + x + 1;
+      obj << "f " << v << ' ' << v + 1 << ' ' << v + kSide << "\nf " << v + 1 << ' '
+          << v + kSide + 1 << ' ' << v + kSide << '\n';
+    }
+  const fs::path grid = write("grid.obj", obj.str());
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(out[1], 3);
+    ::execl(ORLESK_IMPORTER, "orlesk-import", "--no-simplify", "--", grid.c_str(), nullptr);
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  char first = 0;
+  ASSERT_EQ(::read(out[0], &first, 1), 1);  // the helper is writing: the bounds are set
+  std::ifstream file("/proc/" + std::to_string(pid) + "/limits");
+  const std::string limits((std::istreambuf_iterator<char>(file)), {});
+  std::vector<char> rest(1 << 16);
+  while (::read(out[0], rest.data(), rest.size()) > 0) {
+  }
+  ::close(out[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string seconds = std::to_string(kImportSeconds);
+  EXPECT_EQ(limitOf(limits, "Max cpu time"),
+            std::make_pair(seconds, std::to_string(kImportSeconds + 1)))
+      << limits;
+  EXPECT_EQ(limitOf(limits, "Max core file size"), std::make_pair("0"s, "0"s)) << limits;
+  if (!kAddressSanitizer) {
+    EXPECT_EQ(limitOf(limits, "Max address space"), std::make_pair("4294967296"s, "4294967296"s))
+        << limits;
+  }
 }
 
 TEST_F(ImportRefusals, OwnReadersAreTriedOnlyWhenTheyMightTakeTheFile) {
