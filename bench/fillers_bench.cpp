@@ -125,7 +125,7 @@ void BM_FlatTriangleFloatDepth(benchmark::State& state) {
       [](const Face& f, Map, const Target& t) {
         fillFlatTriangleFloatDepth(f.p[0], f.p[1], f.p[2], f.zf[0], f.zf[1], f.zf[2], 0x336699, t);
       },
-      0x45BB80CD);  // 6000.10009765625 as a float
+      kFloatDepthClear);
 }
 
 BENCHMARK(BM_FlatTriangle)->Unit(benchmark::kMicrosecond);

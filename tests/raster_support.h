@@ -15,8 +15,8 @@ namespace orlesk::raster::filler_tests {
 
 inline constexpr uint32_t kBackground = 0x5A5A5A5A;
 
-// A freshly filled float-depth buffer: 6000.10009765625 in single precision.
-inline constexpr uint32_t kFloatDepthCleared = 0x45BB80CD;
+// A freshly filled float-depth buffer.
+inline constexpr uint32_t kFloatDepthCleared = kFloatDepthClear;
 
 struct TestTarget {
   int width, viewHeight, rows;

@@ -17,6 +17,12 @@ inline constexpr int32_t kFixedOne = 1 << kFractionBits;
 
 // A cleared fixed-point depth cell holds this: 1,280,000 in 24.8.
 inline constexpr uint32_t kFixedDepthClear = 0x13880000;
+// A cleared float depth cell: 6000.10009765625 in single precision.
+inline constexpr uint32_t kFloatDepthClear = 0x45BB80CD;
+
+// A fixed-point depth wins over the stored cell when it is less, both read
+// as signed.
+inline bool nearer(int32_t z, uint32_t stored) { return z < int32_t(stored); }
 
 // Corner inputs are 16-bit (signed for x, y and z, unsigned for colour
 // channels and map coordinates); all of them fit 24.8 without loss, and the

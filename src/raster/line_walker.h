@@ -60,8 +60,6 @@ inline bool walksAlongX(LineDirection d) {
 
 namespace line_detail {
 
-inline bool nearer(int32_t z, uint32_t stored) { return z < int32_t(stored); }
-
 template <class D>
 void referencePixels(const D& d, LineDirection dir, const LineEnd& s, const LineEnd& e, int32_t n,
                      const LineValues& start, const LineValues& delta, const Target& t) {

@@ -197,7 +197,7 @@ struct OrderedEnds<P, D, true> {
   _mm_prefetch(reinterpret_cast<const char*>(frame + target.width + x), _MM_HINT_T0);
 }
 
-inline bool nearer(int32_t z, uint32_t stored) { return z < int32_t(stored); }
+using raster::nearer;
 inline bool nearer(float z, uint32_t stored) { return z < std::bit_cast<float>(stored); }
 
 inline uint32_t depthCell(int32_t z) { return uint32_t(z); }

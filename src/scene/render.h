@@ -65,6 +65,6 @@ int mapIndex(float n);
 int meanMapIndex(float a, float b, float c);
 
 using raster::kFixedDepthClear;
-inline constexpr uint32_t kFloatDepthClear = 0x45BB80CD;  // 6000.10009765625f
+using raster::kFloatDepthClear;
 
 }  // namespace orlesk
