@@ -15,29 +15,6 @@ namespace {
 // The fourth byte of a frame or panel pixel is never shown.
 constexpr uint32_t kShownBits = 0x00FFFFFF;
 
-// Source row and column of every destination row and column of the view
-// copy. The screen size is fixed for the run, so these are built on the
-// first copy and only rebuilt if a different scene size turns up.
-struct StretchTables {
-  uint16_t screenWidth = 0;
-  uint16_t viewHeight = 0;
-  std::vector<uint32_t> sourceRow;       // viewHeight + 30 entries
-  std::vector<uint32_t> squeezedColumn;  // screenWidth - 400 entries
-
-  void prepare(uint16_t width, uint16_t height) {
-    if (width == screenWidth && height == viewHeight && !sourceRow.empty()) return;
-    screenWidth = width;
-    viewHeight = height;
-    const uint64_t destRows = uint64_t(height) + kLabelStripHeight;
-    sourceRow.resize(destRows);
-    for (uint64_t r = 0; r < destRows; ++r) sourceRow[r] = uint32_t(r * height / destRows);
-    const uint64_t destColumns = width > kPanelSize ? uint64_t(width) - kPanelSize : 0;
-    squeezedColumn.resize(destColumns);
-    for (uint64_t c = 0; c < destColumns; ++c)
-      squeezedColumn[c] = uint32_t(c * width / destColumns);
-  }
-};
-
 // The client image is only read again by the window system, so its cells
 // are written past the cache; that saves reading them in first.
 void copyRowShown(uint32_t* dst, const uint32_t* src, int columns) {
@@ -56,12 +33,19 @@ bool consistent(const ClientImage& image) {
   return image.pixels.size() >= std::size_t(image.width) * std::size_t(image.height);
 }
 
-StretchTables& stretchTables() {
-  static StretchTables tables;
-  return tables;
-}
-
 }  // namespace
+
+void StretchTables::prepare(uint16_t width, uint16_t height) {
+  if (width == screenWidth && height == viewHeight && !sourceRow.empty()) return;
+  screenWidth = width;
+  viewHeight = height;
+  const uint64_t destRows = uint64_t(height) + kLabelStripHeight;
+  sourceRow.resize(destRows);
+  for (uint64_t r = 0; r < destRows; ++r) sourceRow[r] = uint32_t(r * height / destRows);
+  const uint64_t destColumns = width > kPanelSize ? uint64_t(width) - kPanelSize : 0;
+  squeezedColumn.resize(destColumns);
+  for (uint64_t c = 0; c < destColumns; ++c) squeezedColumn[c] = uint32_t(c * width / destColumns);
+}
 
 void resizeClient(ClientImage& image, int width, int height) {
   image.width = std::max(width, 0);
@@ -93,7 +77,7 @@ void copyView(ClientImage& image, const Scene& scene) {
   const int width = scene.screenWidth;
   const int viewHeight = scene.viewHeight;
   if (!consistent(image) || scene.FrameBuffer.size() < std::size_t(width) * viewHeight) return;
-  StretchTables& tables = stretchTables();
+  StretchTables& tables = image.stretch;
   tables.prepare(scene.screenWidth, scene.viewHeight);
 
   const bool squeezed = isProfileSource(scene.MeshSource);
@@ -133,7 +117,7 @@ namespace {
 // makes them.
 void copyViewRows(void* context, const Scene& scene, const uint32_t* frame, int top, int bottom) {
   ClientImage& image = *static_cast<ClientImage*>(context);
-  const StretchTables& tables = stretchTables();
+  const StretchTables& tables = image.stretch;
   const int width = scene.screenWidth;
   const int columns = std::min(width, image.width);
   const int rows =
@@ -154,7 +138,7 @@ void copyViewRows(void* context, const Scene& scene, const uint32_t* frame, int 
 
 void takeViewRows(ClientImage& image, Scene& scene) {
   // Built before any band copies, so the threads only read the tables.
-  stretchTables().prepare(scene.screenWidth, scene.viewHeight);
+  image.stretch.prepare(scene.screenWidth, scene.viewHeight);
   scene.viewRows = {copyViewRows, &image};
 }
 

@@ -14,12 +14,25 @@ namespace orlesk::shell {
 // The window class background: the scroll-bar grey.
 inline constexpr uint32_t kClassBackground = 0x00C8C8C8;
 
+// Source row and column of every destination row and column of the view
+// copy. The screen size is fixed for the run, so these are built on the
+// first copy and only rebuilt if a different scene size turns up.
+struct StretchTables {
+  uint16_t screenWidth = 0;
+  uint16_t viewHeight = 0;
+  std::vector<uint32_t> sourceRow;       // viewHeight + 30 entries
+  std::vector<uint32_t> squeezedColumn;  // screenWidth - 400 entries
+
+  void prepare(uint16_t width, uint16_t height);
+};
+
 struct ClientImage {
   int width = 0, height = 0;
   std::vector<uint32_t> pixels;
   // What the label strip shows outside its texts: the class background after
   // an erase, black after Space painted it.
   uint32_t stripBackground = kClassBackground;
+  StretchTables stretch;
 };
 
 // Where the profile panel's top-left pixel lies in the client area: the
