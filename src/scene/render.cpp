@@ -437,7 +437,7 @@ void binFaces(Scene& s, bool reachesLowestRow, std::size_t firstFace, std::size_
   const raster::Divisor height(bandHeight(s));
   const int lastBand = s.bandCount - 1;
   std::fill_n(counts, s.bandCount, 0u);
-  uint32_t* const slots = s.bandFaces.get() + firstFace;
+  uint16_t* const slots = s.bandFaces.get() + firstFace;
   for (std::size_t f = firstFace; f < lastFace; ++f) {
     const Face& face = s.Faces[f];
     const int ya = raster::pointY(s.ScreenPoints[face.a]);
@@ -457,7 +457,7 @@ void binFaces(Scene& s, bool reachesLowestRow, std::size_t firstFace, std::size_
       last = height.divide(bottom - 1);
     }
     for (int b = first; b <= last; ++b) {
-      slots[std::size_t(b) * kBandFaceCapacity + counts[b]++] = uint32_t(f);
+      slots[std::size_t(b) * kBandFaceCapacity + counts[b]++] = uint16_t(f);
     }
   }
 }
@@ -504,7 +504,7 @@ void setRenderThreads(Scene& s, Workers* workers) {
   const int forBalance = std::max(threads * 2, std::min(threads * 4, 32));
   s.bandCount =
       std::clamp(std::max(forBalance, byRows), 1, std::clamp(s.viewHeight / 8, 1, kMaxBands));
-  s.bandFaces.reset(new uint32_t[std::size_t(s.bandCount) * kBandFaceCapacity]);
+  s.bandFaces.reset(new uint16_t[std::size_t(s.bandCount) * kBandFaceCapacity]);
   s.bandRangeCounts.reset(new uint32_t[std::size_t(kMaxBinRanges) * s.bandCount]);
   s.bandOrder.reset(new uint16_t[std::size_t(s.bandCount)]);
   // Per thread, the frame and the depth cells of one band.
@@ -620,9 +620,9 @@ void renderFrame(Scene& s, FrameTimes* times) {
         fillCells(tile + s.tileCells, cells, mode.depthClear);
       };
       timed(fillNanoseconds, fill);
-      const uint32_t* faces = s.bandFaces.get() + std::size_t(b) * kBandFaceCapacity;
+      const uint16_t* faces = s.bandFaces.get() + std::size_t(b) * kBandFaceCapacity;
       for (int r = 0; r < ranges; ++r) {
-        const uint32_t* slot = faces + std::size_t(r) * perRange;
+        const uint16_t* slot = faces + std::size_t(r) * perRange;
         for (uint32_t i = 0, n = s.bandRangeCounts[std::size_t(r) * s.bandCount + b]; i < n; ++i) {
           const Face& face = s.Faces[slot[i]];
           mode.drawFace(FaceCorners{s, band, bandLine, {face.a, face.b, face.c}});

@@ -31,7 +31,8 @@ static_assert(sizeof(TexCoord) == 4);
 
 inline constexpr std::size_t kVertexCapacity = 65536;
 inline constexpr std::size_t kFaceCapacity = 131072;
-// faceCount is 16-bit: a band can be reached by at most 65535 faces.
+// faceCount is 16-bit: a band can be reached by at most 65535 faces, and a
+// face number fits a band's list in 16 bits.
 inline constexpr std::size_t kBandFaceCapacity = 65536;
 inline constexpr int kMaxBinRanges = 64;
 inline constexpr int kMapSize = 512;
@@ -136,7 +137,7 @@ struct Scene {
   // heaviest first. Sized once when the threads are set (setRenderThreads).
   Workers* workers = nullptr;
   int bandCount = 1;
-  std::unique_ptr<uint32_t[]> bandFaces;        // bandCount x kBandFaceCapacity
+  std::unique_ptr<uint16_t[]> bandFaces;        // bandCount x kBandFaceCapacity
   std::unique_ptr<uint32_t[]> bandRangeCounts;  // kMaxBinRanges x bandCount
   std::unique_ptr<uint16_t[]> bandOrder;        // bandCount
   // Per thread, the frame and depth cells of one band, drawn in the cache
