@@ -4,7 +4,9 @@
 # sanitizer build. New inputs that reach new code are merged, minimised, into
 # fuzz/corpus/<target>/; inputs that found a fault are kept under the output
 # folder (FUZZ_OUT) and listed, and the script then fails. FUZZ_BUILD names
-# the build folder (default build-fuzz).
+# the build folder (default build-fuzz). FUZZ_TIMEOUT is the seconds one input
+# may take before it counts as a hang (default 10): raise it for a run that
+# will be paused (SIGSTOP), as libFuzzer counts the pause.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 minutes="${1:-10}"
@@ -12,6 +14,7 @@ jobs="${FUZZ_JOBS:-$(nproc)}"
 out="${FUZZ_OUT:-/tmp/orlesk-fuzz-$(date +%Y%m%d-%H%M%S)}"
 root="$PWD"
 build="$(realpath -m "${FUZZ_BUILD:-build-fuzz}")"
+timeout="${FUZZ_TIMEOUT:-10}"
 
 CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLESK_FUZZ=ON \
   -DORLESK_TESTS=OFF -DORLESK_BENCH=OFF >/dev/null
@@ -39,7 +42,8 @@ for ((i = 0; i < jobs; ++i)); do
   # Each process has a seed of its own; all add to one folder of new inputs.
   # The paths are absolute: the targets work in a scratch folder.
   (cd "$out/$name" && TMPDIR="$scratch" exec "$build/fuzz/$name" \
-    -max_total_time=$((minutes * 60)) -timeout=10 -rss_limit_mb=2048 -close_fd_mask=3 \
+    -max_total_time=$((minutes * 60)) -timeout="$timeout" -report_slow_units="$timeout" \
+    -rss_limit_mb=2048 -close_fd_mask=3 \
     -seed=$((RANDOM * 32768 + RANDOM + i)) -print_final_stats=1 \
     -artifact_prefix="$out/$name/artifacts/" "$out/$name/new" "$out/$name/seeds" >"$out/$name/log-$i" 2>&1) &
   pids+=($!)
