@@ -10,7 +10,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -116,55 +115,6 @@ TEST(RenderThreads, EveryModeDrawsTheSameFrameAsThePlainPathOnAnyThreadCount) {
         }
       EXPECT_EQ(differ, 0u);
     }
-}
-
-// Bands cut where the rows' costs put them: all the cost in a few rows (the
-// bands there as thin as allowed, the rest as thick), or cost at random.
-TEST(RenderThreads, BandsCutUnevenlyDrawTheSameFrame) {
-  const int all = Workers::allCores();
-  std::mt19937 random(5);
-  for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1111, 777}})
-    for (int threads : {3, all})
-      for (bool trail : {false, true}) {
-        SampleApp plain, banded;
-        ASSERT_TRUE(plain.start("cube.3ds", 9, 1, width, height));
-        ASSERT_TRUE(banded.start("cube.3ds", 9, threads, width, height));
-        Scene& a = plain.app.scene();
-        Scene& b = banded.app.scene();
-        loadSphere(a, 60, 80);
-        loadSphere(b, 60, 80);
-        a.bandCount = 1;
-        for (int mode = 0; mode < kModeCount; ++mode)
-          for (int pattern = 0; pattern < 2; ++pattern) {
-            setUp(a, mode, 1.0f, trail);
-            setUp(b, mode, 1.0f, trail);
-            for (int frame = 0; frame < 2; ++frame) {
-              for (int y = 0; y < b.viewHeight; ++y)
-                b.bandRowCost[y] =
-                    pattern == 0 ? (y / 7 % 9 == 4 ? 1000.0f : 1.0f) : float(random() % 1000 + 1);
-              b.bandsTimed = false;
-              renderFrame(a);
-              renderFrame(b);
-              a.rotationAngle[0] = b.rotationAngle[0] = (a.rotationAngle[0] + 1) % 256;
-              int thinnest = b.viewHeight, thickest = 0;
-              for (int band = 0; band < b.bandCount; ++band) {
-                const int rows = b.bandTops[band + 1] - b.bandTops[band];
-                thinnest = std::min(thinnest, rows);
-                thickest = std::max(thickest, rows);
-              }
-              ASSERT_EQ(b.bandTops[0], 0);
-              ASSERT_EQ(b.bandTops[b.bandCount], b.viewHeight);
-              ASSERT_GE(thinnest, 8);
-              ASSERT_LE(thickest, b.bandMaxRows);
-              if (pattern == 0) {
-                EXPECT_LT(thinnest, thickest);
-              }
-            }
-            EXPECT_TRUE(a.FrameBuffer == b.FrameBuffer && a.DepthBuffer == b.DepthBuffer)
-                << width << "x" << height << " threads " << threads << " trail " << trail
-                << " mode " << mode << " pattern " << pattern;
-          }
-      }
 }
 
 // The client image as the bands copy it while they draw, against the copy

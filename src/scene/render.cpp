@@ -346,12 +346,9 @@ double secondsSince(Clock::time_point& t) {
   return s;
 }
 
-// Rows of each band when the view is cut into bands of equal height (the
-// last one shorter).
+// Rows of band b when the view is cut into `bands` bands of equal height
+// (the last one shorter).
 int bandHeight(const Scene& s) { return (s.viewHeight + s.bandCount - 1) / s.bandCount; }
-
-// The fewest rows a band keeps.
-constexpr int kBandMinRows = 8;
 
 // Runs task(i) for i = 0 to tasks - 1 on the scene's threads, or in order on
 // the caller when it has none.
@@ -436,11 +433,9 @@ int binRangeCount(const Scene& s) {
 // last band owns every row below it.
 void binFaces(Scene& s, bool reachesLowestRow, std::size_t firstFace, std::size_t lastFace,
               uint32_t* counts) {
+  // The band of a row by a multiply rather than a division per face.
+  const raster::Divisor height(bandHeight(s));
   const int lastBand = s.bandCount - 1;
-  const uint16_t* const bandOfRow = s.bandOfRow.get();
-  const int viewHeight = s.viewHeight;
-  // Rows 0 on; those below the view belong to the last band.
-  const auto bandOf = [&](int y) { return y < viewHeight ? int(bandOfRow[y]) : lastBand; };
   std::fill_n(counts, s.bandCount, 0u);
   uint16_t* const slots = s.bandFaces.get() + firstFace;
   for (std::size_t f = firstFace; f < lastFace; ++f) {
@@ -452,14 +447,14 @@ void binFaces(Scene& s, bool reachesLowestRow, std::size_t firstFace, std::size_
     const int lowest = std::max({ya, yb, yc});
     int first, last;
     if (reachesLowestRow) {
-      if (lowest < 0 || top > viewHeight) continue;
-      first = bandOf(top);
-      last = bandOf(lowest + 1);
+      if (lowest < 0 || top > s.viewHeight) continue;
+      first = std::min(height.divide(top), lastBand);
+      last = std::min(height.divide(lowest + 1), lastBand);
     } else {
-      const int bottom = std::min(lowest, viewHeight);
+      const int bottom = std::min(lowest, int(s.viewHeight));
       if (top >= bottom) continue;
-      first = bandOf(top);
-      last = bandOf(bottom - 1);
+      first = height.divide(top);
+      last = height.divide(bottom - 1);
     }
     for (int b = first; b <= last; ++b) {
       slots[std::size_t(b) * kBandFaceCapacity + counts[b]++] = uint16_t(f);
@@ -491,57 +486,6 @@ void orderBands(Scene& s, int ranges) {
   }
 }
 
-// Cuts the view into bands of about equal cost by what its rows took to
-// draw lately: the last frame's band times, spread evenly over each band's
-// rows, are folded into the rows' costs, and the cuts then follow the sum
-// of those. Each band gets kBandMinRows to bandMaxRows rows; while nothing
-// is timed the bands are of equal height.
-void cutBands(Scene& s) {
-  const int bands = s.bandCount, rows = s.viewHeight;
-  int32_t* tops = s.bandTops.get();
-  float* cost = s.bandRowCost.get();
-  if (s.bandsTimed) {
-    int64_t all = 0;
-    for (int b = 0; b < bands; ++b) all += s.bandNanoseconds[b];
-    // A band whose thread lost its core for a while counts as at most four
-    // times the mean, so that one slow frame does not tip the next.
-    const double most = 4.0 * double(all) / rows;
-    for (int b = 0; b < bands; ++b) {
-      const int first = tops[b], end = std::min(tops[b + 1], rows);
-      if (end <= first) continue;
-      const float perRow = float(std::min(double(s.bandNanoseconds[b]) / (end - first), most));
-      for (int y = first; y < end; ++y) cost[y] = cost[y] > 0 ? 0.5f * (cost[y] + perRow) : perRow;
-    }
-    s.bandsTimed = false;
-  }
-  double left = 0;
-  for (int y = 0; y < rows; ++y) left += cost[y];
-  const int even = bandHeight(s);
-  int y = 0;
-  for (int b = 0; b < bands - 1; ++b) {
-    tops[b] = y;
-    const int bandsLeft = bands - b, rowsLeft = rows - y;
-    // Enough rows left for the bands after this one, and not too many.
-    const int most = std::min(s.bandMaxRows, rowsLeft - (bandsLeft - 1) * kBandMinRows);
-    const int least = std::max(kBandMinRows, rowsLeft - (bandsLeft - 1) * s.bandMaxRows);
-    int take = std::clamp(even, least, most);
-    if (left > 0) {
-      // Rows while the band's cost stays nearer its share than without them.
-      const double share = left / bandsLeft;
-      double sum = 0;
-      take = 0;
-      while (take < most && (take < least || sum + 0.5 * cost[y + take] <= share))
-        sum += cost[y + take++];
-      left -= sum;
-    }
-    y += take;
-  }
-  tops[bands - 1] = y;
-  tops[bands] = rows;
-  for (int b = 0; b < bands; ++b)
-    for (int row = tops[b]; row < tops[b + 1]; ++row) s.bandOfRow[row] = uint16_t(b);
-}
-
 }  // namespace
 
 void setRenderThreads(Scene& s, Workers* workers) {
@@ -563,17 +507,8 @@ void setRenderThreads(Scene& s, Workers* workers) {
   s.bandFaces.reset(new uint16_t[std::size_t(s.bandCount) * kBandFaceCapacity]);
   s.bandRangeCounts.reset(new uint32_t[std::size_t(kMaxBinRanges) * s.bandCount]);
   s.bandOrder.reset(new uint16_t[std::size_t(s.bandCount)]);
-  s.bandTops.reset(new int32_t[kMaxBands + 1]());
-  s.bandOfRow.reset(new uint16_t[s.viewHeight]());
-  s.bandRowCost.reset(new float[s.viewHeight]());
-  s.bandNanoseconds.reset(new int64_t[kMaxBands]());
-  s.bandsTimed = false;
-  // A band may grow to twice the even height (at most 64 rows, unless the
-  // even height is more), so that cheap rows can gather in fewer bands.
-  const int even = bandHeight(s);
-  s.bandMaxRows = std::min<int>(s.viewHeight, std::max(even, std::min(2 * even, kBandRows)));
   // Per thread, the frame and the depth cells of one band.
-  s.tileCells = std::size_t(s.bandMaxRows) * s.screenWidth;
+  s.tileCells = std::size_t(bandHeight(s)) * s.screenWidth;
   s.tiles.reset(new uint32_t[std::size_t(threads) * 2 * s.tileCells]);
 }
 
@@ -594,6 +529,7 @@ void renderFrame(Scene& s, FrameTimes* times) {
   } hold(many ? s.workers : nullptr);
   const bool banded = s.bandCount > 1;
   const std::size_t w = s.screenWidth;
+  const int height = bandHeight(s);
   // Background and depth fill of view rows top to bottom - 1.
   const auto fillRows = [&](int top, int bottom) {
     bottom = std::min<int>(bottom, s.viewHeight);
@@ -607,7 +543,11 @@ void renderFrame(Scene& s, FrameTimes* times) {
   // in row order, before anything is drawn. Bands fill each their rows just
   // before drawing them; a single band fills the whole view here.
   if (s.trailMode != 0) trailPass(s, 1);
-  if (!banded) fillRows(0, s.viewHeight);
+  if (!banded) {
+    runTasks(s, many ? s.bandCount : 1, [&](int b) {
+      fillRows(many ? b * height : 0, many ? (b + 1) * height : s.viewHeight);
+    });
+  }
   if (times != nullptr) times->clear += secondsSince(t);
 
   RotationMatrix turn =
@@ -630,7 +570,6 @@ void renderFrame(Scene& s, FrameTimes* times) {
   const raster::LineTarget line{s.lineTarget, int32_t(s.linePitch), s.lineTargetCells};
   bool handRows = false;
   if (banded) {
-    cutBands(s);
     const int ranges = binRangeCount(s);
     const std::size_t perRange = (s.faceCount + ranges - 1) / ranges;
     runTasks(s, ranges, [&](int r) {
@@ -653,20 +592,18 @@ void renderFrame(Scene& s, FrameTimes* times) {
     const bool tileFrame = s.trailMode == 0;
     handRows = s.viewRows.take != nullptr && !isProfileSource(s.MeshSource);
     runTasks(s, s.bandCount, [&](int task, int thread) {
-      const Clock::time_point bandStart = Clock::now();
       const int b = s.bandOrder[task];
       raster::Target band = view;
-      band.bandTop = s.bandTops[b];
+      band.bandTop = b * height;
       // The spare rows below the view belong to the last band, which draws
       // in place: nothing clears them, so they keep what they held.
       const bool last = b == s.bandCount - 1;
-      band.bandBottom = last ? INT32_MAX : s.bandTops[b + 1];
+      band.bandBottom = last ? INT32_MAX : band.bandTop + height;
       raster::LineTarget bandLine = line;
       bandLine.firstCell = std::size_t(band.bandTop) * w;
       if (!last) bandLine.cells = std::size_t(band.bandBottom) * w;
       const bool tiled = !last && band.bandBottom <= int(s.viewHeight);
-      const std::size_t first = std::size_t(band.bandTop) * w,
-                        cells = std::size_t(band.bandBottom - band.bandTop) * w;
+      const std::size_t first = std::size_t(band.bandTop) * w, cells = std::size_t(height) * w;
       uint32_t* const tile = s.tiles.get() + std::size_t(thread) * 2 * s.tileCells;
       if (tiled) {
         // Cell i of the band's rows is tile[i - first]: the targets are the
@@ -704,9 +641,7 @@ void renderFrame(Scene& s, FrameTimes* times) {
           _mm_sfence();  // the streamed cells are seen before the band counts as done
         });
       }
-      s.bandNanoseconds[b] = std::chrono::nanoseconds(Clock::now() - bandStart).count();
     });
-    s.bandsTimed = true;
     if (times != nullptr) {
       // The fills, write-backs and copies ran inside the bands: their share
       // of the wall time is their sum over the threads that ran the bands.

@@ -140,21 +140,9 @@ struct Scene {
   std::unique_ptr<uint16_t[]> bandFaces;        // bandCount x kBandFaceCapacity
   std::unique_ptr<uint32_t[]> bandRangeCounts;  // kMaxBinRanges x bandCount
   std::unique_ptr<uint16_t[]> bandOrder;        // bandCount
-  // Where the bands cut the view: band b draws rows bandTops[b] to
-  // bandTops[b + 1] - 1 (the last one every row below the view as well), and
-  // bandOfRow names a view row's band. The cuts move from frame to frame so
-  // that the bands cost alike: bandRowCost is what each row took to draw in
-  // recent frames, bandNanoseconds what each band took in the last one (while
-  // bandsTimed). No pixel depends on where the cuts lie.
-  std::unique_ptr<int32_t[]> bandTops;         // kMaxBands + 1
-  std::unique_ptr<uint16_t[]> bandOfRow;       // viewHeight
-  std::unique_ptr<float[]> bandRowCost;        // viewHeight, ns
-  std::unique_ptr<int64_t[]> bandNanoseconds;  // kMaxBands
-  bool bandsTimed = false;
-  int bandMaxRows = 0;  // the most rows a band may have: what a tile holds
   // Per thread, the frame and depth cells of one band, drawn in the cache
   // and streamed out.
-  std::unique_ptr<uint32_t[]> tiles;  // threads x 2 x tileCells (bandMaxRows rows)
+  std::unique_ptr<uint32_t[]> tiles;  // threads x 2 x tileCells
   std::size_t tileCells = 0;
   // Whether DepthBuffer must hold the frame's depth when it is done: false
   // only while nothing reads it (the window and the benchmark), which saves
