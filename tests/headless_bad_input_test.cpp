@@ -26,21 +26,12 @@
 #include <thread>
 #include <vector>
 
+#include "sanitizer_build.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+using orlesk::test::kAddressSanitizer;
 
 // Far above what a run needs (about 40 MB), far below what reading a device
 // or a sparse file whole would take.

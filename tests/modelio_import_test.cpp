@@ -19,12 +19,14 @@
 
 #include "import_test_util.h"
 #include "modelio/import.h"
+#include "sanitizer_build.h"
 
 namespace {
 
 using namespace orlesk;
 using namespace std::string_literals;
 namespace fs = std::filesystem;
+using orlesk::test::kAddressSanitizer;
 
 const fs::path kModels = "/usr/share/assimp/models";
 
@@ -436,18 +438,6 @@ TEST(ImportFormats, TheExtensionDecidesInAnyCase) {
   EXPECT_EQ(withThousands(69451), "69,451");
   EXPECT_EQ(withThousands(1000000), "1,000,000");
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // The soft and hard values of one line of /proc/PID/limits, as text.
 std::pair<std::string, std::string> limitOf(const std::string& limits, const std::string& name) {
