@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "maps/lights.h"
+#include "maps/start_maps.h"
 #include "scene/workers.h"
+#include "shell/start_maps_data.h"
 
 namespace orlesk {
 namespace {
@@ -67,6 +70,46 @@ TEST_F(MapsStartLights, LightMapCentreComesFromLightsOneAndTwo) {
   EXPECT_EQ(bytes[3], 0);
   EXPECT_EQ(texel(scene_->LightMap, 0, 0), 0u);
   for (uint32_t t : scene_->LightMap) ASSERT_EQ(t >> 24, 0u);
+}
+
+TEST_F(MapsStartLights, TheProgramCarriesTheMapsTheStartLightsBuild) {
+  auto fresh = makeScene(64, 164);
+  normalizeLights(*fresh);
+  ASSERT_TRUE(takeStartMaps(*fresh, shell::programStartMaps()));
+  EXPECT_EQ(fresh->EnvMap, scene_->EnvMap);
+  EXPECT_EQ(fresh->LightMap, scene_->LightMap);
+  EXPECT_EQ(startMapsImage(*scene_).size(), shell::programStartMaps().size());
+}
+
+TEST_F(MapsStartLights, StartMapsAreTakenOnlyForTheLightsTheyWereMadeFor) {
+  const std::vector<uint8_t> image = startMapsImage(*scene_);
+  const std::span<const uint8_t> whole(image);
+  struct Case {
+    const char* what;
+    void (*change)(Scene&);
+    std::span<const uint8_t> image;
+  };
+  const Case cases[] = {
+      {"direction off by one bit",
+       [](Scene& s) { s.lights[2].direction.y = std::nextafter(s.lights[2].direction.y, 1.0f); },
+       whole},
+      {"a negative zero", [](Scene& s) { s.lights[0].direction.x = -0.0f; }, whole},
+      {"one peak", [](Scene& s) { s.lights[1].peak[0] -= 1; }, whole},
+      {"the unused fourth channel", [](Scene& s) { s.lights[1].ambient[3] = 1; }, whole},
+      {"sharpness", [](Scene& s) { s.lights[0].sharpness = 255; }, whole},
+      {"lights unnormalised", [](Scene& s) { s.lights = makeScene(64, 164)->lights; }, whole},
+      {"a short image", [](Scene&) {}, whole.first(whole.size() - 1)},
+      {"no image", [](Scene&) {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto fresh = makeScene(64, 164);
+    fresh->lights = scene_->lights;
+    c.change(*fresh);
+    EXPECT_FALSE(takeStartMaps(*fresh, c.image));
+    EXPECT_EQ(fresh->LightMap[256 * kMapSize + 256], 0u);
+    EXPECT_EQ(fresh->EnvMap[256 * kMapSize + 256], 0u);
+  }
 }
 
 TEST_F(MapsStartLights, EnvMapCentreMixesLightZeroPeakWithLightTwo) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "maps/lights.h"
+#include "maps/start_maps.h"
 #include "maps/textures.h"
 #include "modelio/import.h"
 #include "modelio/modelio.h"
@@ -20,6 +21,7 @@
 #include "shell/file_dialog.h"
 #include "shell/key_help.h"
 #include "shell/png_writer.h"
+#include "shell/start_maps_data.h"
 
 namespace orlesk::shell {
 
@@ -75,6 +77,8 @@ std::optional<int> App::startUp(const StartOptions& options) {
     s.LightMap = options.mapsFrom->LightMap;
     s.BumpMap = options.mapsFrom->BumpMap;
     s.randomState = options.mapsFrom->randomState;
+  } else if (takeStartMaps(s, programStartMaps())) {
+    buildBumpMap(s);
   } else {
     buildMaps(s, true);
   }
