@@ -350,8 +350,24 @@ void groupedPixels(const D& d, const Row& start, const Row& step, uint32_t* fram
     const __m128i pass = _mm_and_si128(_mm_cmplt_epi32(lanes[0], stored), inRow);
     storeGroup(d, lanes, lanes[0], stored, pass, frame, depth, x);
   };
-  const __m128i all = _mm_set1_epi32(-1);
   int x = xL;
+  if (room >= 3) {
+    // Room for any last group: every group goes through one loop, the lanes
+    // past the row's end masked off, so that the row's length decides one
+    // branch only.
+    const Lanes<D> step4 = groupSteps<D>(step);
+    const __m128i lane = _mm_setr_epi32(0, 1, 2, 3), four = _mm_set1_epi32(4);
+    __m128i left = _mm_set1_epi32(xR - xL);
+    for (;;) {
+      group(x, _mm_cmplt_epi32(lane, left));
+      x += 4;
+      if (x >= xR) return;
+      left = _mm_sub_epi32(left, four);
+      forEachAttribute<kAttributeCount<D>>(
+          [&](std::size_t i) { lanes[i] = _mm_add_epi32(lanes[i], step4[i]); });
+    }
+  }
+  const __m128i all = _mm_set1_epi32(-1);
   if (x + 4 <= xR) {
     // Most rows of a fine mesh are shorter: only longer ones form the group
     // step.
