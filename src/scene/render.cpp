@@ -491,16 +491,20 @@ void orderBands(Scene& s, int ranges) {
 void setRenderThreads(Scene& s, Workers* workers) {
   s.workers = workers;
   const int threads = workers != nullptr ? workers->threads() : 1;
-  // Bands of at most about 64 rows keep a band's tile in the cache from its
-  // clear to its write-back, while few enough faces cross into a second band
-  // and pay their set-up twice. Drawn heaviest first, two bands a thread
-  // even out a mesh that covers some rows more than others; up to 32 (four
-  // a thread) do better still, but beyond that the faces that enter several
+  // Bands of at most about 1 MB of frame and depth tile (64 rows at 1920
+  // wide, 34 at 3840) keep the tile in a core's cache from its clear to its
+  // write-back, while few enough faces cross into a second band and pay
+  // their set-up twice; at 3840 wide, 64 rows spilled out of the cache and
+  // cost 10 % at 15 threads. Drawn heaviest first, two bands a thread even
+  // out a mesh that covers some rows more than others; up to 32 (four a
+  // thread) do better still, but beyond that the faces that enter several
   // bands cost more than the balance gains (at 15 threads 30 bands beat 60
   // by 10 to 15 %, at 8 threads 32 beat 16). Each band keeps at least eight
   // rows.
-  constexpr int kBandRows = 64;
-  const int byRows = (s.viewHeight + kBandRows - 1) / kBandRows;
+  constexpr std::size_t kTileBytes = std::size_t(1) << 20;
+  const int bandRows = int(std::clamp<std::size_t>(
+      kTileBytes / (2 * sizeof(uint32_t) * std::max<std::size_t>(s.screenWidth, 1)), 8, 64));
+  const int byRows = (s.viewHeight + bandRows - 1) / bandRows;
   const int forBalance = std::max(threads * 2, std::min(threads * 4, 32));
   s.bandCount =
       std::clamp(std::max(forBalance, byRows), 1, std::clamp(s.viewHeight / 8, 1, kMaxBands));
