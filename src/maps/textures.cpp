@@ -70,11 +70,16 @@ void generateTexCoords(Scene& scene) {
 }
 
 void smoothBumpMap(std::array<uint8_t, kMapTexels>& h) {
-  // In place on purpose: the entries before i already hold this pass's values.
+  // In place on purpose: the entries before i already hold this pass's
+  // values. The left neighbour is the one just written, so it is carried
+  // in a register rather than read back from the store; the first entry's
+  // is the last one, not yet smoothed.
+  unsigned left = h[kTexelMask];
   for (std::size_t i = 0; i < kMapTexels; ++i) {
-    const unsigned sum = unsigned(h[(i - 1) & kTexelMask]) + h[(i + 1) & kTexelMask] +
-                         h[(i - kMapSize) & kTexelMask] + h[(i + kMapSize) & kTexelMask];
-    h[i] = uint8_t(sum >> 2);
+    left = (left + h[(i + 1) & kTexelMask] + h[(i - kMapSize) & kTexelMask] +
+            h[(i + kMapSize) & kTexelMask]) >>
+           2;
+    h[i] = uint8_t(left);
   }
 }
 
