@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 
 #include "scene/render.h"
 #include "shell_test_app.h"
@@ -12,7 +13,7 @@
 namespace orlesk::shell {
 namespace {
 
-uint64_t fnv1a(const std::vector<uint32_t>& words) {
+uint64_t fnv1a(std::span<const uint32_t> words) {
   uint64_t h = 0xcbf29ce484222325ull;
   for (uint32_t w : words)
     for (int b = 0; b < 4; ++b) h = (h ^ ((w >> (8 * b)) & 0xFF)) * 0x100000001b3ull;

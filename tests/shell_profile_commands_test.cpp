@@ -78,7 +78,7 @@ TEST_F(ProfileCommands, F2BuildsEachObjectAndTheWindowShowsThePanel) {
     for (int px : {0, 77, 399})
       EXPECT_EQ(client(kLeft + px, kTop + py), s().PanelBuffer[py * kPanelSize + px] & 0xFFFFFF);
   // The view is squeezed into the left 240 columns: column 239 shows frame column 637.
-  const std::vector<uint32_t> frame = s().FrameBuffer;
+  const Cells frame = s().FrameBuffer;
   EXPECT_EQ(client(239, 30), frame[637] & 0xFFFFFF);
   toSource(0);
   app.frame();

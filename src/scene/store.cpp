@@ -32,11 +32,14 @@ void adviseLargePages(void* p, std::size_t bytes) {
   if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-void zeroCells(std::vector<uint32_t>& buffer, std::size_t cells) {
-  buffer.clear();
-  buffer.reserve(cells);
-  adviseLargePages(buffer.data(), cells * sizeof(uint32_t));
-  buffer.assign(cells, 0);
+void zeroCells(Cells& buffer, std::size_t cells) {
+  // A new block, never the old one: sizing writes nothing, so reused cells
+  // would keep what they held.
+  Cells fresh;
+  fresh.reserve(cells);
+  adviseLargePages(fresh.data(), cells * sizeof(uint32_t));
+  fresh.resize(cells);
+  buffer.swap(fresh);
 }
 
 void* Scene::operator new(std::size_t size) {

@@ -6,7 +6,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace orlesk {
@@ -28,6 +31,37 @@ struct TexCoord {
   uint16_t u, v;
 };
 static_assert(sizeof(TexCoord) == 4);
+
+// An allocator for cells that must start as zero: a block of many
+// megabytes comes from the system as fresh pages, already zero, so it is
+// taken with calloc and its cells are not written when the vector is sized.
+// Only first use then touches each page, on whichever thread draws there.
+template <class T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <class U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    void* p = std::calloc(n, sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+  // Sizing default-initialises, leaving calloc's zeros in place.
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(const ZeroedAllocator&, const ZeroedAllocator&) { return true; }
+};
+
+// Frame and depth cells.
+using Cells = std::vector<uint32_t, ZeroedAllocator<uint32_t>>;
 
 inline constexpr std::size_t kVertexCapacity = 65536;
 inline constexpr std::size_t kFaceCapacity = 131072;
@@ -176,8 +210,8 @@ struct Scene {
 
   // Frame and depth: screenWidth x screenHeight cells; rows below the view
   // are spare storage that inclusive bounds may touch.
-  std::vector<uint32_t> FrameBuffer;
-  std::vector<uint32_t> DepthBuffer;
+  Cells FrameBuffer;
+  Cells DepthBuffer;
 
   // View settings.
   uint8_t RenderMode = 1;
@@ -253,7 +287,8 @@ std::unique_ptr<Scene> makeScene(uint16_t width, uint16_t height);
 // megabytes, and fewer TLB misses on every frame. Only a hint.
 void adviseLargePages(void* p, std::size_t bytes);
 
-// Sizes a buffer to `cells` zeroes, on large pages where the system allows.
-void zeroCells(std::vector<uint32_t>& buffer, std::size_t cells);
+// Gives a buffer `cells` zeroes in a block of its own, on large pages where
+// the system allows.
+void zeroCells(Cells& buffer, std::size_t cells);
 
 }  // namespace orlesk
