@@ -152,22 +152,34 @@ TEST(Rounding, MeanMapIndexEqualsTheExtendedRule) {
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f), wide(-6.0f, 6.0f);
   std::uniform_int_distribution<int> tie(-2, 512);
   std::size_t differ = 0;
+  // Both means at once, x from the first three values and y from the others.
+  const auto pairDiffers = [&](float a, float b, float c, float d, float e, float f) {
+    const MapIndexPair mean = meanMapIndexes({a, d, 0}, {b, e, 0}, {c, f, 0});
+    return (mean.x != extended(a, b, c)) + (mean.y != extended(d, e, f));
+  };
   for (int i = 0; i < 1000000; ++i) {
     const float a = unit(rng), b = unit(rng), c = unit(rng);
     differ += meanMapIndex(a, b, c) != extended(a, b, c);
     const float d = wide(rng), e = wide(rng), f = wide(rng);
     differ += meanMapIndex(d, e, f) != extended(d, e, f);
+    differ += pairDiffers(a, b, c, d, e, f) + pairDiffers(d, e, f, a, b, c);
     // A third corner that puts the mean at a rounding tie, and its
     // neighbours a few units in the last place away.
     const Ext m = (tie(rng) + 0.5L - 255) / 255;
     float g = float(3 * m - a - b);
-    for (int s = 0; s < 4; ++s, g = std::nextafter(g, 8.0f))
+    for (int s = 0; s < 4; ++s, g = std::nextafter(g, 8.0f)) {
       differ += meanMapIndex(a, b, g) != extended(a, b, g);
+      differ += pairDiffers(a, b, g, a, b, c) + pairDiffers(d, e, f, a, b, g);
+    }
   }
   const float odd[] = {0.0f, -0.0f, 1e-40f, 4.0f, 4.5f, 1e30f, -1e30f, INFINITY, -INFINITY, NAN};
   for (float a : odd)
     for (float b : odd)
-      for (float c : odd) differ += meanMapIndex(a, b, c) != extended(a, b, c);
+      for (float c : odd) {
+        differ += meanMapIndex(a, b, c) != extended(a, b, c);
+        differ +=
+            pairDiffers(a, b, c, 0.25f, -0.5f, 0.125f) + pairDiffers(0.3f, 0.1f, -0.2f, a, b, c);
+      }
   EXPECT_EQ(differ, 0u);
 }
 

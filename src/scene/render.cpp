@@ -63,6 +63,35 @@ int meanMapIndex(float a, float b, float c) {
   return mapIndexExt(((Ext(a) + b) + c) / 3);
 }
 
+MapIndexPair meanMapIndexes(const Vector& n0, const Vector& n1, const Vector& n2) {
+  // x and y of each normal as two doubles; the rule of meanMapIndex in both
+  // lanes at once, and the lanes it does not settle go to it one by one.
+  const auto xy = [](const Vector& n) {
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&n))));
+  };
+  const __m128d a = xy(n0), b = xy(n1), c = xy(n2);
+  const __m128d magnitude = _mm_set1_pd(-0.0);
+  const __m128d largest =
+      _mm_max_pd(_mm_max_pd(_mm_andnot_pd(magnitude, a), _mm_andnot_pd(magnitude, b)),
+                 _mm_andnot_pd(magnitude, c));
+  const __m128d v =
+      _mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_add_pd(a, b), c), _mm_set1_pd(85)), _mm_set1_pd(255));
+  const __m128d shift = _mm_set1_pd(0x1p52);
+  const __m128d r = _mm_sub_pd(_mm_add_pd(_mm_max_pd(v, _mm_setzero_pd()), shift), shift);
+  const __m128d off = _mm_andnot_pd(magnitude, _mm_sub_pd(v, r));
+  // Every comparison is false for NaN, so a NaN lane is left to the rule.
+  const __m128d settled = _mm_and_pd(
+      _mm_and_pd(_mm_cmple_pd(largest, _mm_set1_pd(4.0)), _mm_cmpgt_pd(v, _mm_set1_pd(-0.5))),
+      _mm_and_pd(_mm_cmplt_pd(v, _mm_set1_pd(511.5)),
+                 _mm_cmplt_pd(off, _mm_set1_pd(0.5 - 0x1p-20))));
+  const __m128i index = _mm_cvttpd_epi32(r);
+  MapIndexPair out{_mm_cvtsi128_si32(index), _mm_cvtsi128_si32(_mm_srli_si128(index, 4))};
+  const int lanes = _mm_movemask_pd(settled);
+  if ((lanes & 1) == 0) out.x = meanMapIndex(n0.x, n1.x, n2.x);
+  if ((lanes & 2) == 0) out.y = meanMapIndex(n0.y, n1.y, n2.y);
+  return out;
+}
+
 // n * 255 + 255 is exact in double whenever it can round to anything but
 // 255 (a float has 24 bits, 255 eight more), so it rounds as the extended
 // value does.
@@ -109,9 +138,8 @@ struct FaceCorners {
   // The flat colour comes from the mean of the corners' rotated normals, and
   // its lookup is transposed: the row from x, the column from y.
   uint32_t flatColour() const {
-    const int row = meanMapIndex(normal(0).x, normal(1).x, normal(2).x);
-    const int column = meanMapIndex(normal(0).y, normal(1).y, normal(2).y);
-    return scene.LightMap[row * kMapSize + column] | 0xFF000000u;
+    const MapIndexPair mean = meanMapIndexes(normal(0), normal(1), normal(2));
+    return scene.LightMap[mean.x * kMapSize + mean.y] | 0xFF000000u;
   }
 };
 

@@ -64,6 +64,12 @@ int mapIndex(float n);
 // same rule at extended precision.
 int meanMapIndex(float a, float b, float c);
 
+// meanMapIndex of the three x components and of the three y components.
+struct MapIndexPair {
+  int x, y;
+};
+MapIndexPair meanMapIndexes(const Vector& n0, const Vector& n1, const Vector& n2);
+
 using raster::kFixedDepthClear;
 using raster::kFloatDepthClear;
 
