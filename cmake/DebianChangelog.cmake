@@ -1,6 +1,8 @@
 # Writes CHANGELOG.md in the form Debian keeps a native package's change log
 # (/usr/share/doc/orlesk/changelog.gz): one entry per "## VERSION — DATE"
-# heading, its list items as "  * " lines. Run with cmake -P and
+# heading, its list items as "  * " lines. DATE is YYYY-MM-DD, read as noon
+# UTC, or YYYY-MM-DD HH:MM in UTC, for a second release on one day: each
+# entry must be later than the one below it. Run with cmake -P and
 # -DIN=CHANGELOG.md -DOUT=changelog -DMAINTAINER="Name <address>".
 file(STRINGS "${IN}" lines ENCODING UTF-8)
 set(out "")
@@ -13,9 +15,13 @@ macro(close_entry)
 endmacro()
 set(in_item FALSE)
 foreach(line IN LISTS lines)
-  if(line MATCHES "^## ([0-9][0-9.]*) — ([0-9]+)-([0-9]+)-([0-9]+)$")
+  if(line MATCHES "^## ([0-9][0-9.]*) — ([0-9]+)-([0-9]+)-([0-9]+)( ([0-2][0-9]):([0-5][0-9]))?$")
     close_entry()
     set(version "${CMAKE_MATCH_1}")
+    set(time "12:00")
+    if(CMAKE_MATCH_5)
+      set(time "${CMAKE_MATCH_6}:${CMAKE_MATCH_7}")
+    endif()
     # The day of the week that the date format wants, by Zeller's rule.
     math(EXPR y "${CMAKE_MATCH_2}")
     math(EXPR m "${CMAKE_MATCH_3}")
@@ -32,11 +38,11 @@ foreach(line IN LISTS lines)
     math(EXPR month0 "${m} - 1")
     set(months "Jan;Feb;Mar;Apr;May;Jun;Jul;Aug;Sep;Oct;Nov;Dec")
     list(GET months ${month0} monthname)
-    set(date "${dayname}, ${CMAKE_MATCH_4} ${monthname} ${CMAKE_MATCH_2} 12:00:00 +0000")
+    set(date "${dayname}, ${CMAKE_MATCH_4} ${monthname} ${CMAKE_MATCH_2} ${time}:00 +0000")
     string(APPEND out "orlesk (${version}) unstable; urgency=medium\n\n")
     set(in_item FALSE)
   elseif(line MATCHES "^## ")
-    message(FATAL_ERROR "${IN}: a version heading needs the form '## 1.2.3 — YYYY-MM-DD': ${line}")
+    message(FATAL_ERROR "${IN}: a version heading needs the form '## 1.2.3 — YYYY-MM-DD' or '## 1.2.3 — YYYY-MM-DD HH:MM': ${line}")
   elseif(version AND line MATCHES "^- (.*)$")
     string(APPEND out "  * ${CMAKE_MATCH_1}\n")
     set(in_item TRUE)
