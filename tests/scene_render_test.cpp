@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 
+#include "raster/fillers.h"
 #include "scene/render.h"
 #include "scene/transform.h"
 
@@ -66,6 +67,50 @@ TEST(Rounding, Round16AndMapIndex) {
   EXPECT_EQ(mapIndex(-1.0f), 0);
   EXPECT_EQ(mapIndex(0.0f), 255);
   EXPECT_EQ(mapIndex(std::nanf("")), 0);
+}
+
+// The frame's corner tables, four vertices at a time and the rest one by
+// one, hold what the one-vertex rules give for each projected vertex and
+// rotated normal: ties, the edges of 16 bits and of the map, infinities
+// and NaN, in every position of a group of four.
+TEST(Rounding, CornerTablesFollowTheOneVertexRules) {
+  auto s = makeScene(640, 480);
+  // About the centre (320, 240, 1000); the view turns by nothing and
+  // scales by 1, so each value lands as it is plus the centre.
+  const float positions[] = {0.0f,    -0.0f,    0.5f,     1.5f,      -2.5f,     100.5f,
+                             -320.5f, 32447.4f, 32447.5f, -33088.4f, -33088.5f, 1e9f,
+                             -1e9f,   3e38f,    -3e38f,   2.75f,     31767.4f,  31767.6f};
+  const float normals[] = {0.0f, -0.0f, 1.0f,    -1.0f, 0.5f,   1.01f, 3.0f, -3.0f,
+                           4.0f, -4.0f, -1.004f, 1e30f, -1e30f, 0.3f,  -0.7f};
+  constexpr std::size_t kPositions = std::size(positions), kNormals = std::size(normals);
+  s->vertexCount = 1003;
+  for (std::size_t i = 0; i < s->vertexCount; ++i) {
+    s->Vertices[i] = {positions[i % kPositions], positions[(i * 7 + 3) % kPositions],
+                      positions[(i * 11 + 5) % kPositions]};
+    s->VertexNormals[i] = {normals[i % kNormals], normals[(i * 5 + 1) % kNormals],
+                           normals[(i * 3 + 2) % kNormals]};
+    // A few not finite: the product with the turn's zeros makes the other
+    // components NaN as well.
+    const float odd[] = {INFINITY, -INFINITY, NAN};
+    if (i % 37 == 5) s->Vertices[i].x = odd[i % 3];
+    if (i % 41 == 6) s->VertexNormals[i].y = odd[i % 3];
+  }
+  for (std::size_t k = 0; k < kMapTexels; ++k) s->LightMap[k] = uint32_t(k * 2654435761u);
+  s->zoom = 1.0f;
+  renderFrame(*s);
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < s->vertexCount; ++i) {
+    const Vector& v = s->TransformedVertices[i];
+    const Vector& n = s->RotatedNormals[i];
+    const int column = mapIndex(n.x), row = mapIndex(n.y);
+    differ += s->ScreenPoints[i] != raster::makeScreenPoint(round16(v.x), round16(v.y));
+    differ += s->ScreenDepths[i] != round16(v.z);
+    differ += s->NormalColumns[i] != column || s->NormalRows[i] != row;
+    differ += s->VertexLights[i] != s->LightMap[std::size_t(row) * kMapSize + column];
+  }
+  EXPECT_EQ(differ, 0u);
+  // The centre is added: the tie at 0.5 lands on 320.5 and rounds to even.
+  EXPECT_EQ(raster::pointX(s->ScreenPoints[2]), 320);
 }
 
 // Mode 10 hands its filler the projected depth unrounded: both faces round

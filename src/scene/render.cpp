@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "raster/filler_description.h"
 #include "raster/fillers.h"
 #include "raster/fixed_point.h"
 #include "scene/transform.h"
@@ -422,8 +423,82 @@ uint32_t* shiftedBack(uint32_t* p, std::size_t cells) {
   return reinterpret_cast<uint32_t*>(reinterpret_cast<std::uintptr_t>(p) - cells * sizeof *p);
 }
 
+// Four vectors as the three registers they fill in memory, x0 y0 z0 x1 |
+// y1 z1 x2 y2 | z2 x3 y3 z3, to their x, y and z lanes; the same moves for
+// 32-bit integers formed lane by lane from such registers.
+struct Lanes3 {
+  __m128 x, y, z;
+};
+Lanes3 transpose3(__m128 p0, __m128 p1, __m128 p2) {
+  const __m128 x =
+      _mm_shuffle_ps(p0, _mm_shuffle_ps(p1, p2, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
+  const __m128 y =
+      _mm_shuffle_ps(_mm_shuffle_ps(p0, p1, _MM_SHUFFLE(0, 0, 1, 1)),
+                     _mm_shuffle_ps(p1, p2, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+  const __m128 z =
+      _mm_shuffle_ps(_mm_shuffle_ps(p0, p1, _MM_SHUFFLE(1, 1, 2, 2)), p2, _MM_SHUFFLE(3, 0, 2, 0));
+  return {x, y, z};
+}
+
+// round16 of four rounded values: the conversion's INT32_MIN and every
+// value beyond 16 bits become -32768.
+__m128i held16(__m128i r) {
+  const __m128i outside = _mm_or_si128(_mm_cmplt_epi32(r, _mm_set1_epi32(-32768)),
+                                       _mm_cmpgt_epi32(r, _mm_set1_epi32(32767)));
+  return raster::select(outside, _mm_set1_epi32(INT16_MIN), r);
+}
+
+// mapIndex of two components, in the low two lanes.
+__m128i mapIndex2(__m128d n) {
+  const __m128d v = _mm_add_pd(_mm_mul_pd(n, _mm_set1_pd(255)), _mm_set1_pd(255));
+  // The 64-bit masks' low halves as 32-bit lanes 0 and 1.
+  const auto low = [](__m128d mask) {
+    return _mm_shuffle_epi32(_mm_castpd_si128(mask), _MM_SHUFFLE(2, 0, 2, 0));
+  };
+  __m128i r = _mm_cvtpd_epi32(v);
+  r = _mm_andnot_si128(_mm_cmplt_epi32(r, _mm_setzero_si128()), r);
+  const __m128i top = _mm_set1_epi32(511);
+  r = raster::select(_mm_cmpgt_epi32(r, top), top, r);
+  r = raster::select(low(_mm_cmpnle_pd(v, _mm_set1_pd(1024.0))), top, r);
+  // Below the map, NaN included, wins over above it, as in mapIndex.
+  return _mm_andnot_si128(low(_mm_cmpnge_pd(v, _mm_set1_pd(-1.0))), r);
+}
+
+__m128i mapIndex4(__m128 n) {
+  return _mm_unpacklo_epi64(mapIndex2(_mm_cvtps_pd(n)),
+                            mapIndex2(_mm_cvtps_pd(_mm_movehl_ps(n, n))));
+}
+
+// The corner tables of vertices i to i + 3 but the lights, as the
+// one-vertex loop below makes them.
+void cornersOfFour(Scene& s, std::size_t i, __m128 c0, __m128 c1, __m128 c2) {
+  float* const v = &s.TransformedVertices[i].x;
+  const __m128 p0 = _mm_add_ps(_mm_loadu_ps(v), c0);
+  const __m128 p1 = _mm_add_ps(_mm_loadu_ps(v + 4), c1);
+  const __m128 p2 = _mm_add_ps(_mm_loadu_ps(v + 8), c2);
+  _mm_storeu_ps(v, p0);
+  _mm_storeu_ps(v + 4, p1);
+  _mm_storeu_ps(v + 8, p2);
+  const Lanes3 rounded =
+      transpose3(_mm_castsi128_ps(_mm_cvtps_epi32(p0)), _mm_castsi128_ps(_mm_cvtps_epi32(p1)),
+                 _mm_castsi128_ps(_mm_cvtps_epi32(p2)));
+  const __m128i x = held16(_mm_castps_si128(rounded.x));
+  const __m128i y = held16(_mm_castps_si128(rounded.y));
+  const __m128i z = held16(_mm_castps_si128(rounded.z));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&s.ScreenPoints[i]),
+                   _mm_or_si128(_mm_slli_epi32(x, 16), _mm_and_si128(y, _mm_set1_epi32(0xFFFF))));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&s.ScreenDepths[i]), _mm_packs_epi32(z, z));
+
+  const float* const n = &s.RotatedNormals[i].x;
+  const Lanes3 normal = transpose3(_mm_loadu_ps(n), _mm_loadu_ps(n + 4), _mm_loadu_ps(n + 8));
+  const __m128i column = mapIndex4(normal.x), row = mapIndex4(normal.y);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&s.NormalColumns[i]),
+                   _mm_packs_epi32(column, column));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&s.NormalRows[i]), _mm_packs_epi32(row, row));
+}
+
 // Rotation, scaling and projection of vertices first to last - 1, and
-// their corner tables.
+// their corner tables: four at a time, the rest one by one.
 void transformRange(Scene& s, const RotationMatrix& turn, const RotationMatrix& scaled,
                     std::size_t first, std::size_t last) {
   const std::size_t count = last - first;
@@ -431,7 +506,15 @@ void transformRange(Scene& s, const RotationMatrix& turn, const RotationMatrix& 
   transformVectors(scaled, s.Vertices.data() + first, s.TransformedVertices.data() + first, count);
   const float cx = float(s.screenCentreX), cy = float(s.screenCentreY),
               cz = float(Scene::depthOffset);
-  for (std::size_t i = first; i < last; ++i) {
+  const __m128 c0 = _mm_setr_ps(cx, cy, cz, cx), c1 = _mm_setr_ps(cy, cz, cx, cy),
+               c2 = _mm_setr_ps(cz, cx, cy, cz);
+  std::size_t i = first;
+  for (; i + 4 <= last; i += 4) cornersOfFour(s, i, c0, c1, c2);
+  // The lights in a loop of their own: the map is larger than the cache,
+  // and lookups with nothing else between them wait for memory together.
+  for (std::size_t k = first; k < i; ++k)
+    s.VertexLights[k] = s.LightMap[std::size_t(s.NormalRows[k]) * kMapSize + s.NormalColumns[k]];
+  for (; i < last; ++i) {
     Vector& v = s.TransformedVertices[i];
     v = {v.x + cx, v.y + cy, v.z + cz};
     s.ScreenPoints[i] = raster::makeScreenPoint(round16(v.x), round16(v.y));
