@@ -658,11 +658,17 @@ TEST_F(BadInput, NothingLeftBehindByAKillDuringAWrite) {
       writeFile(dir / "big.bin", old);
       writeFile(dir / "big.png", old);
       // The signal comes while a temporary file exists, at once or a few
-      // milliseconds into the write.
-      int seen = 0;
-      const Outcome o =
-          runProgram(dir, {"--headless", "--screen", "4096x4096", "--script", "script", "cube.3ds"},
-                     {}, 0, signal, 0, [&] { return temporaries() > 0 && seen++ >= attempt; });
+      // milliseconds into the write. On a loaded machine the watcher may not
+      // look often enough before the script ends; such a run shows nothing
+      // and is run again.
+      Outcome o;
+      for (int run = 0; run < 5; ++run) {
+        int seen = 0;
+        o = runProgram(dir,
+                       {"--headless", "--screen", "4096x4096", "--script", "script", "cube.3ds"},
+                       {}, 0, signal, 0, [&] { return temporaries() > 0 && seen++ >= attempt; });
+        if (o.signal != 0 || o.code != 0) break;
+      }
       EXPECT_EQ(o.signal, signal) << o.err;
       if (signal == SIGKILL) {
         leftByKill += temporaries();
