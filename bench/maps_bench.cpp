@@ -26,22 +26,15 @@ void BM_BumpMapNoise(benchmark::State& state) {
 }
 BENCHMARK(BM_BumpMapNoise)->Unit(benchmark::kMillisecond);
 
-void BM_LightMap(benchmark::State& state) {
+// The light or the environment map, by the builder given.
+void BM_LightTable(benchmark::State& state, void (*build)(Scene&)) {
   auto s = litScene();
   for (auto _ : state) {
-    buildLightMap(*s);
+    build(*s);
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_LightMap)->Unit(benchmark::kMillisecond);
-
-void BM_EnvMap(benchmark::State& state) {
-  auto s = litScene();
-  for (auto _ : state) {
-    buildEnvMap(*s);
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(BM_EnvMap)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LightTable, LightMap, buildLightMap)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LightTable, EnvMap, buildEnvMap)->Unit(benchmark::kMillisecond);
 
 }  // namespace
