@@ -529,12 +529,13 @@ void transformRange(Scene& s, const RotationMatrix& turn, const RotationMatrix& 
 // At most 4 bands for each of 256 threads; band numbers fit 16 bits.
 constexpr int kMaxBands = 1024;
 
-// Faces of at least 2048 a binning range (each costs a few ns, so smaller
-// ranges cost more in the hand-over than they save), a few per thread.
+// Faces of at least 512 a binning range, a few per thread. A face costs a
+// few ns, but the helpers are awake through the frame, so that a hand-over
+// costs about a microsecond: at 2,000 faces four ranges beat one.
 int binRangeCount(const Scene& s) {
   const int threads = s.workers != nullptr ? s.workers->threads() : 1;
   if (threads <= 1) return 1;
-  return std::clamp(int(s.faceCount) / 2048, 1, std::min(threads * 2, kMaxBinRanges));
+  return std::clamp(int(s.faceCount) / 512, 1, std::min(threads * 2, kMaxBinRanges));
 }
 
 // Gives each band the faces first to last - 1 whose rows reach it, in face
@@ -669,9 +670,10 @@ void renderFrame(Scene& s, FrameTimes* times) {
       rotationFromAngles(s.rotationAngle[1], s.rotationAngle[0], s.rotationAngle[2]);
   RotationMatrix scaled = turn;
   scaleMatrix(scaled, s.zoom);
-  // Ranges of at least 2048 vertices, a few per thread.
+  // Ranges of at least 256 vertices (a vertex costs about 20 ns), a few per
+  // thread.
   const std::size_t ranges =
-      many ? std::clamp<std::size_t>(s.vertexCount / 2048, 1, s.workers->threads() * 2u) : 1;
+      many ? std::clamp<std::size_t>(s.vertexCount / 256, 1, s.workers->threads() * 2u) : 1;
   const std::size_t perRange = (s.vertexCount + ranges - 1) / ranges;
   runTasks(s, int(ranges), [&](int r) {
     const std::size_t first = std::min<std::size_t>(r * perRange, s.vertexCount);
