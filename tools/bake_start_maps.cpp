@@ -25,9 +25,14 @@ int main(int argc, char** argv) {
   // Written aside and renamed, so that an interrupted build leaves no half image to embed.
   const std::string part = std::string(argv[1]) + ".part";
   std::FILE* f = std::fopen(part.c_str(), "wb");
-  if (f == nullptr || std::fwrite(image.data(), 1, image.size(), f) != image.size() ||
-      std::fclose(f) != 0 || std::rename(part.c_str(), argv[1]) != 0) {
+  if (f == nullptr) {
+    std::perror(part.c_str());
+    return 1;
+  }
+  const bool written = std::fwrite(image.data(), 1, image.size(), f) == image.size();
+  if (std::fclose(f) != 0 || !written || std::rename(part.c_str(), argv[1]) != 0) {
     std::perror(argv[1]);
+    std::remove(part.c_str());
     return 1;
   }
   return 0;
