@@ -649,6 +649,8 @@ TEST_F(BadInput, NothingLeftBehindByAKillDuringAWrite) {
     return n;
   };
   // 4096 x 4096: a frame buffer of 64 MiB, a screenshot of some megabytes.
+  // Two threads: on many cores the helpers' stacks and a second malloc arena
+  // take the run past the bounded address space now and then.
   std::string script;
   for (int i = 0; i < 20; ++i) script += "dump framebuffer big.bin\nscreenshot big.png\n";
   writeFile(dir / "script", script);
@@ -665,7 +667,8 @@ TEST_F(BadInput, NothingLeftBehindByAKillDuringAWrite) {
       for (int run = 0; run < 5; ++run) {
         int seen = 0;
         o = runProgram(dir,
-                       {"--headless", "--screen", "4096x4096", "--script", "script", "cube.3ds"},
+                       {"--headless", "--screen", "4096x4096", "--threads", "2", "--script",
+                        "script", "cube.3ds"},
                        {}, 0, signal, 0, [&] { return temporaries() > 0 && seen++ >= attempt; });
         if (o.signal != 0 || o.code != 0) break;
       }
