@@ -149,7 +149,7 @@ bool walkRows(int y0, int y1, Edge<P, D>& longEdge, const Edge<P, D>& longSlope,
               Edge<P, D>& shortEdge, const Edge<P, D>& shortSlope, int top, int bottom,
               Span& span) {
   int y = y0, end = y1;
-  if constexpr (P == Path::Fast) {
+  if constexpr (P != Path::Reference) {
     if (y1 <= y0) return true;
     if (y < top) {
       const int rows = std::min(y1, top) - y;
@@ -207,7 +207,7 @@ template <Path P, class D>
   const Corner<D>& b = c[i1];
   const Corner<D>& cc = c[i2];
   if ((a.x < 0 && b.x < 0 && cc.x < 0) || (a.y < 0 && b.y < 0 && cc.y < 0)) return false;
-  if (P == Path::Fast && (cc.y <= top || a.y >= bottom)) return false;
+  if (P != Path::Reference && (cc.y <= top || a.y >= bottom)) return false;
   using namespace edge_detail;
   s.ya = a.y;
   s.yb = b.y;

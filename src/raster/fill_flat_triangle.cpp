@@ -10,6 +10,9 @@ struct FlatSpan : FixedPointFiller {
 
   uint32_t shade(const auto&) const { return colour; }
   __m128i shade4(const auto&) const { return _mm_set1_epi32(int32_t(colour)); }
+#ifdef __AVX2__
+  __m256i shade8(const auto&) const { return _mm256_set1_epi32(int32_t(colour)); }
+#endif
 };
 
 }  // namespace
@@ -22,7 +25,13 @@ void fillFlatTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0
       {corner<FlatSpan>(p0, {z0}), corner<FlatSpan>(p1, {z1}), corner<FlatSpan>(p2, {z2})}, target);
 }
 
+#ifdef ORLESK_WIDE_LANES
+template decltype(fillFlatTriangle<Path::Wide>) fillFlatTriangle<Path::Wide>;
+#else
+bool wideLanesAvailable() { return __builtin_cpu_supports("avx2"); }
+
 template decltype(fillFlatTriangle<Path::Fast>) fillFlatTriangle<Path::Fast>;
 template decltype(fillFlatTriangle<Path::Reference>) fillFlatTriangle<Path::Reference>;
+#endif
 
 }  // namespace orlesk::raster

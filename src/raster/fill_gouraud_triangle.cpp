@@ -33,6 +33,19 @@ struct GouraudSpan : FixedPointFiller {
     const __m128i bytes = _mm_packus_epi16(_mm_unpacklo_epi16(br, ga), _mm_unpackhi_epi16(br, ga));
     return _mm_unpacklo_epi16(bytes, _mm_srli_si128(bytes, 8));
   }
+#ifdef __AVX2__
+  // The same in each half of eight lanes.
+  __m256i shade8(const __m256i* lanes) const {
+    const __m256i b = _mm256_srai_epi32(lanes[1], kFractionBits);
+    const __m256i g = _mm256_srai_epi32(lanes[2], kFractionBits);
+    const __m256i r = _mm256_srai_epi32(lanes[3], kFractionBits);
+    const __m256i br = _mm256_packs_epi32(b, r);
+    const __m256i ga = _mm256_packs_epi32(g, _mm256_set1_epi32(0xFF));
+    const __m256i bytes =
+        _mm256_packus_epi16(_mm256_unpacklo_epi16(br, ga), _mm256_unpackhi_epi16(br, ga));
+    return _mm256_unpacklo_epi16(bytes, _mm256_srli_si256(bytes, 8));
+  }
+#endif
 };
 
 // {z, b, g, r} from the corner's b, g, r, z words in one register: the
@@ -56,7 +69,11 @@ void fillGouraudTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, ColourC
                   {gouraudCorner(p0, c0), gouraudCorner(p1, c1), gouraudCorner(p2, c2)}, target);
 }
 
+#ifdef ORLESK_WIDE_LANES
+template decltype(fillGouraudTriangle<Path::Wide>) fillGouraudTriangle<Path::Wide>;
+#else
 template decltype(fillGouraudTriangle<Path::Fast>) fillGouraudTriangle<Path::Fast>;
 template decltype(fillGouraudTriangle<Path::Reference>) fillGouraudTriangle<Path::Reference>;
+#endif
 
 }  // namespace orlesk::raster

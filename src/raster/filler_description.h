@@ -155,7 +155,7 @@ constexpr bool fitsOneRegister() {
 // values from the edges to the pixels, so that the register arithmetic has
 // something independent to be held to.
 template <Path P, class D>
-inline constexpr bool kInOneRegister = P == Path::Fast&& fitsOneRegister<D>();
+inline constexpr bool kInOneRegister = P != Path::Reference && fitsOneRegister<D>();
 
 // The values of one edge or one row as stored: one register or an array.
 template <Path P, class D, bool = kInOneRegister<P, D>>

@@ -13,7 +13,13 @@
 
 namespace orlesk::raster {
 
-enum class Path { Fast, Reference };
+// Wide is the fast path built for processors with 256-bit integer lanes,
+// whose rows of eight pixels or more go eight a group: the same pixels.
+// Only the flat and Gouraud fillers have it (texel lookups gain nothing).
+enum class Path { Fast, Reference, Wide };
+
+// Whether this processor and its system run the wide path.
+bool wideLanesAvailable();
 
 // A projected corner: x (signed 16-bit) in the high half, y (signed 16-bit,
 // downwards) in the low half.

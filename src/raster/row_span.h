@@ -6,6 +6,9 @@
 #pragma once
 
 #include <emmintrin.h>
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -333,6 +336,43 @@ Lanes<D> groupSteps(__m128i step) {
   return step4;
 }
 
+#ifdef __AVX2__
+// Groups of eight from x, each lane k holding start + (8g + k) * step, the
+// lanes past xR masked off: the row needs room for seven cells past xR,
+// which are read and written back unchanged. It comes with its first
+// group of four and the four-pixel steps.
+template <class D>
+[[gnu::always_inline]] inline void eightPixels(const D& d, const Lanes<D>& four,
+                                               const Lanes<D>& step4, uint32_t* frame,
+                                               uint32_t* depth, int x, int xR) {
+  constexpr std::size_t n = kAttributeCount<D>;
+  __m256i lanes[n], step8[n];
+  for (std::size_t i = 0; i < n; ++i) {
+    lanes[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(four[i]),
+                                       _mm_add_epi32(four[i], step4[i]), 1);
+    step8[i] = _mm256_broadcastsi128_si256(_mm_add_epi32(step4[i], step4[i]));
+  }
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), eight = _mm256_set1_epi32(8);
+  __m256i left = _mm256_set1_epi32(xR - x);  // lane k is in the row while k < left
+  for (;;) {
+    __m256i* const depth8 = reinterpret_cast<__m256i*>(depth + x);
+    __m256i* const frame8 = reinterpret_cast<__m256i*>(frame + x);
+    const __m256i stored = _mm256_loadu_si256(depth8);
+    const __m256i pass =
+        _mm256_and_si256(_mm256_cmpgt_epi32(stored, lanes[0]), _mm256_cmpgt_epi32(left, lane));
+    if (!_mm256_testz_si256(pass, pass)) {
+      const __m256i colour = d.shade8(lanes);
+      _mm256_storeu_si256(frame8, _mm256_blendv_epi8(_mm256_loadu_si256(frame8), colour, pass));
+      _mm256_storeu_si256(depth8, _mm256_blendv_epi8(stored, lanes[0], pass));
+    }
+    x += 8;
+    if (x >= xR) return;
+    left = _mm256_sub_epi32(left, eight);
+    for (std::size_t i = 0; i < n; ++i) lanes[i] = _mm256_add_epi32(lanes[i], step8[i]);
+  }
+}
+#endif
+
 // Groups of four from the left end, then the 1 to 3 pixels left over. Lane
 // k of a group holds start + (4g + k) * step, which is the per-pixel value:
 // the grouping cannot be seen in fixed point. The pixels left over go as
@@ -340,11 +380,21 @@ Lanes<D> groupSteps(__m128i step) {
 // row has `room` cells past xR for it to read and write back unchanged
 // (cells of the same row, so of the same thread); otherwise one by one.
 // Starts and steps come as arrays or as one register each.
-template <class D, class Row>
+template <Path P, class D, class Row>
 void groupedPixels(const D& d, const Row& start, const Row& step, uint32_t* frame, uint32_t* depth,
                    int xL, int xR, int room) {
   static_assert(kFixedPoint<D>, "lanes are 32-bit integers");
   Lanes<D> lanes = firstLanes<D>(start, step);
+  if constexpr (P == Path::Wide) {
+#ifdef __AVX2__
+    if (room >= 7 && xR - xL >= 8) {
+      eightPixels(d, lanes, groupSteps<D>(step), frame, depth, xL, xR);
+      return;
+    }
+#else
+    static_assert(P != Path::Wide, "the wide path is built with 256-bit lanes");
+#endif
+  }
   const auto group = [&](int x, __m128i inRow) {
     const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + x));
     const __m128i pass = _mm_and_si128(_mm_cmplt_epi32(lanes[0], stored), inRow);
@@ -450,7 +500,7 @@ void drawSpan(const D& d, const Target& target, const RowSpan<P, D>& row) {
   uint32_t* const depth = target.depth + rowStart;
   const int32_t width = rightX - leftX;
   RowValues<P, D> start = ends.start(), step;
-  if constexpr (P == Path::Fast && kFixedPoint<D>) {
+  if constexpr (P != Path::Reference && kFixedPoint<D>) {
     if (width == 1) {
       // A row one pixel wide lies inside the view and takes only its
       // start: no step, no clip, no group; the values are taken out of a
@@ -484,7 +534,7 @@ void drawSpan(const D& d, const Target& target, const RowSpan<P, D>& row) {
     static_assert(D::kGrouping == Grouping::FourThenTail);
     floatLanePixels(d, start, step, frame, depth, xL, xR);
   } else if constexpr (D::kGrouping == Grouping::FourThenTail) {
-    groupedPixels(d, start, step, frame, depth, xL, xR, target.width - xR);
+    groupedPixels<P>(d, start, step, frame, depth, xL, xR, target.width - xR);
   } else {
     singlePixels(d, valuesOf<D>(start), valuesOf<D>(step), frame, depth, xL, xR);
   }

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "raster/fillers.h"
+
 namespace orlesk {
 
 struct Vertex {
@@ -182,6 +184,9 @@ struct Scene {
   // only while nothing reads it (the window and the benchmark), which saves
   // writing it back.
   bool keepDepth = true;
+  // Whether the flat and Gouraud faces take the wide path: the processor
+  // runs it, and the tests turn it off to hold it to the plain one.
+  bool wideRows = raster::wideLanesAvailable();
   // Where a banded frame may hand each band's finished view rows, top to
   // bottom - 1, from the thread that drew them (row y at frame + y *
   // screenWidth), while they are still in its cache; viewRowsTaken tells
