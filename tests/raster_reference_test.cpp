@@ -77,10 +77,12 @@ class RandomFaces {
   std::mt19937 rng_;
 };
 
+using Size = std::array<int, 3>;  // width, view height, spare rows
+
 template <class Draw>
 void expectSameAsReference(Draw draw, uint32_t depthClear = kFixedDepthClear,
-                           int minimumCoverage = 90) {
-  const int sizes[][3] = {{16, 12, 4}, {13, 9, 3}};
+                           int minimumCoverage = 90,
+                           std::vector<Size> sizes = {{16, 12, 4}, {13, 9, 3}}) {
   for (const auto& s : sizes) {
     SCOPED_TRACE(::testing::Message() << s[0] << " x " << s[1]);
     TestTarget fast(s[0], s[1], s[2]), slow(s[0], s[1], s[2]);
@@ -246,6 +248,41 @@ TEST(FillersAgainstReference, OneRegisterFillersOnEdgeSetUpFaces) {
                                                 map.data(), t);
     });
   }
+}
+
+// The wide path's rows of eight against the same rule, on views wide
+// enough for them, with and without room past their ends.
+TEST(FillersAgainstReference, WidePath) {
+  if (!wideLanesAvailable()) GTEST_SKIP() << "no 256-bit lanes on this processor";
+  const std::vector<Size> sizes = {{40, 12, 4}, {37, 9, 3}, {16, 12, 4}};
+  expectSameAsReference(
+      [](RandomFaces& r, const Target& t, bool slow) {
+        const ScreenPoint p0 = r.point(), p1 = r.point(), p2 = r.point();
+        const int16_t z0 = r.z(), z1 = r.z(), z2 = r.z();
+        const uint32_t colour = uint32_t(r.in(0, 0xFFFFFF));
+        (slow ? fillFlatTriangle<Path::Reference>
+              : fillFlatTriangle<Path::Wide>)(p0, p1, p2, z0, z1, z2, colour, t);
+      },
+      kFixedDepthClear, 80, sizes);
+  expectSameAsReference(
+      [](RandomFaces& r, const Target& t, bool slow) {
+        const ScreenPoint p0 = r.point(), p1 = r.point(), p2 = r.point();
+        ColourCorner c[3];
+        for (ColourCorner& k : c) k = {r.channel(), r.channel(), r.channel(), r.z()};
+        (slow ? fillGouraudTriangle<Path::Reference>
+              : fillGouraudTriangle<Path::Wide>)(p0, p1, p2, c[0], c[1], c[2], t);
+      },
+      kFixedDepthClear, 80, sizes);
+  expectSameAsReference(
+      [](RandomFaces& r, const Target& t, bool slow) {
+        const auto p = r.edgeFace();
+        ColourCorner c[3];
+        for (ColourCorner& k : c)
+          k = {r.wideChannel(), r.wideChannel(), r.wideChannel(), r.wideZ()};
+        (slow ? fillGouraudTriangle<Path::Reference>
+              : fillGouraudTriangle<Path::Wide>)(p[0], p[1], p[2], c[0], c[1], c[2], t);
+      },
+      kFixedDepthClear, 80, sizes);
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ void setUp(Scene& s, int mode, float zoomBy, bool trail) {
 }
 
 // Every mode against the plain path: one band over the whole view, filled
-// and drawn in place in face order, with no tile and no binning. The sphere
+// and drawn in place in face order, with no tile, no binning and no wide
+// rows. The sphere
 // has enough faces to be binned in several ranges; the bands run from 6 to
 // 47 at 640 x 480 and other heights at the odd screen.
 TEST(RenderThreads, EveryModeDrawsTheSameFrameAsThePlainPathOnAnyThreadCount) {
@@ -88,6 +89,7 @@ TEST(RenderThreads, EveryModeDrawsTheSameFrameAsThePlainPathOnAnyThreadCount) {
       Scene& a = plain.app.scene();
       if (model.sphere) loadSphere(a, 60, 80);
       a.bandCount = 1;
+      a.wideRows = false;  // the banded frame takes the wide rows where it can
       SampleApp banded;
       ASSERT_TRUE(banded.start(model.sample, 9, way.threads, model.width, model.height));
       Scene& b = banded.app.scene();

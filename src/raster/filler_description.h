@@ -31,6 +31,8 @@
 //   its attribute values; optionally `shade4(lanes)`, the same for a group
 //   of four as SSE2 lanes (without it the group shades lane by lane; a
 //   float `Value` always needs it).
+// - `shade8(lanes)`, for the fillers that have the wide path: the same for
+//   eight pixels in 256-bit lanes, in a build for them.
 //
 // edge_walk.h walks a described triangle's edges row by row, row_span.h
 // draws each row. Nothing there is global: lanes and four-pixel steps live
@@ -155,7 +157,7 @@ constexpr bool fitsOneRegister() {
 // values from the edges to the pixels, so that the register arithmetic has
 // something independent to be held to.
 template <Path P, class D>
-inline constexpr bool kInOneRegister = P != Path::Reference && fitsOneRegister<D>();
+inline constexpr bool kInOneRegister = (P != Path::Reference) && fitsOneRegister<D>();
 
 // The values of one edge or one row as stored: one register or an array.
 template <Path P, class D, bool = kInOneRegister<P, D>>

@@ -158,15 +158,16 @@ void drawPoints(const FaceCorners& f) {
 }
 
 void drawFlat(const FaceCorners& f) {
-  (f.scene.wideRows ? raster::fillFlatTriangle<raster::Path::Wide> : raster::fillFlatTriangle<>)(
-      f.point(0), f.point(1), f.point(2), f.z(0), f.z(1), f.z(2), f.flatColour(), f.target);
+  (f.scene.wideRows ? raster::fillFlatTriangle<raster::Path::Wide>
+                    : raster::fillFlatTriangle<>)(f.point(0), f.point(1), f.point(2), f.z(0),
+                                                  f.z(1), f.z(2), f.flatColour(), f.target);
 }
 
 void drawGouraud(const FaceCorners& f) {
   (f.scene.wideRows ? raster::fillGouraudTriangle<raster::Path::Wide>
-                : raster::fillGouraudTriangle<>)(f.point(0), f.point(1), f.point(2),
-                                                 f.lightCorner(0), f.lightCorner(1),
-                                                 f.lightCorner(2), f.target);
+                    : raster::fillGouraudTriangle<>)(f.point(0), f.point(1), f.point(2),
+                                                     f.lightCorner(0), f.lightCorner(1),
+                                                     f.lightCorner(2), f.target);
 }
 
 void drawEnvironment(const FaceCorners& f) {
