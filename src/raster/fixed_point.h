@@ -5,6 +5,9 @@
 #pragma once
 
 #include <emmintrin.h>
+#ifdef __AVX__
+#include <immintrin.h>
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -108,6 +111,13 @@ class Divisor {
   // widths and row counts are 16-bit differences, so the count never
   // exceeds kLargest here.
   __m128i divide4(__m128i numerators) const {
+#ifdef __AVX__
+    // All four lanes in one register of doubles: the same operations.
+    const __m256d q = _mm256_mul_pd(_mm256_cvtepi32_pd(numerators), _mm256_set1_pd(reciprocal_));
+    const __m256d away = _mm256_or_pd(_mm256_and_pd(q, _mm256_set1_pd(-0.0)),
+                                      _mm256_set1_pd(0x1p-18));
+    return _mm256_cvttpd_epi32(_mm256_add_pd(q, away));
+#else
     const __m128d r = _mm_set1_pd(reciprocal_);
     const __m128d sign = _mm_set1_pd(-0.0), bias = _mm_set1_pd(0x1p-18);
     const auto half = [&](__m128i n) {
@@ -115,6 +125,7 @@ class Divisor {
       return _mm_cvttpd_epi32(_mm_add_pd(q, _mm_or_pd(_mm_and_pd(q, sign), bias)));
     };
     return _mm_unpacklo_epi64(half(numerators), half(_mm_unpackhi_epi64(numerators, numerators)));
+#endif
   }
 
  private:
