@@ -28,6 +28,20 @@ template <Path P, class D>
 struct Edge {
   int32_t x;
   RowValues<P, D> value;
+
+  Edge() = default;
+  Edge(int32_t x, const RowValues<P, D>& value) : x(x), value(value) {}
+  // Copied member by member: a copy of the whole record would load x's
+  // 16-byte slot in one piece just after x was stored alone, and such a
+  // load waits for the store to reach the cache.
+  Edge(const Edge& e) requires kInOneRegister<P, D> : x(e.x), value(e.value) {}
+  Edge& operator=(const Edge& e) requires kInOneRegister<P, D> {
+    x = e.x;
+    value = e.value;
+    return *this;
+  }
+  Edge(const Edge&) = default;
+  Edge& operator=(const Edge&) = default;
 };
 
 // One row as the walk hands it to the span: the accumulators stand at row
@@ -69,7 +83,7 @@ constexpr float enter(float v) { return v; }
 
 template <Path P, class D>
 [[gnu::always_inline]] inline Edge<P, D> edgeStart(const Corner<D>& c) {
-  Edge<P, D> e{toFixed(c.x), {}};
+  Edge<P, D> e{toFixed(c.x), RowValues<P, D>{}};
   if constexpr (kInOneRegister<P, D>) {
     e.value = _mm_slli_epi32(registerOf<D>(c.value), kFractionBits);
   } else {
@@ -81,7 +95,7 @@ template <Path P, class D>
 template <Path P, class D>
 [[gnu::always_inline]] inline Edge<P, D> edgeSlopes(const Corner<D>& from, const Corner<D>& to) {
   const Divisor dy(int32_t(to.y) - from.y);
-  Edge<P, D> s{slopeFor<D::kXSlope>(int32_t(from.x), int32_t(to.x), dy), {}};
+  Edge<P, D> s{slopeFor<D::kXSlope>(int32_t(from.x), int32_t(to.x), dy), RowValues<P, D>{}};
   constexpr bool allExact = std::ranges::all_of(
       D::kAttributes, [](const Attribute& a) { return a.edge == EdgeSlope::Exact; });
   if constexpr (kInOneRegister<P, D> && allExact) {

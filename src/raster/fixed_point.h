@@ -114,8 +114,8 @@ class Divisor {
 #ifdef __AVX__
     // All four lanes in one register of doubles: the same operations.
     const __m256d q = _mm256_mul_pd(_mm256_cvtepi32_pd(numerators), _mm256_set1_pd(reciprocal_));
-    const __m256d away = _mm256_or_pd(_mm256_and_pd(q, _mm256_set1_pd(-0.0)),
-                                      _mm256_set1_pd(0x1p-18));
+    const __m256d away =
+        _mm256_or_pd(_mm256_and_pd(q, _mm256_set1_pd(-0.0)), _mm256_set1_pd(0x1p-18));
     return _mm256_cvttpd_epi32(_mm256_add_pd(q, away));
 #else
     const __m128d r = _mm_set1_pd(reciprocal_);
