@@ -283,6 +283,23 @@ TEST(FillersAgainstReference, WidePath) {
               : fillGouraudTriangle<Path::Wide>)(p[0], p[1], p[2], c[0], c[1], c[2], t);
       },
       kFixedDepthClear, 80, sizes);
+  std::vector<uint32_t> map(512 * 512);
+  std::mt19937 rng(9);
+  for (uint32_t& texel : map) texel = rng();
+  expectSameAsReference(
+      [&](RandomFaces& r, const Target& t, bool slow) {
+        const auto p = r.edgeFace();
+        CoordPair k[3];
+        for (CoordPair& pair : k) {
+          pair = makeCoordPair(uint16_t(std::min<int>(r.edgeCoordinate(), 511)),
+                               uint16_t(std::min<int>(r.edgeCoordinate(), 511)));
+        }
+        const int16_t z0 = r.wideZ(), z1 = r.wideZ(), z2 = r.wideZ();
+        (slow ? fillTexturedTriangle<Path::Reference>
+              : fillTexturedTriangle<Path::Wide>)(p[0], p[1], p[2], k[0], k[1], k[2], z0, z1, z2,
+                                                  map.data(), t);
+      },
+      kFixedDepthClear, 80, sizes);
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ struct TexturedSpan : FixedPointFiller {
   // that no value can ever read outside the map.
   uint32_t shade(const auto& v) const { return texelAt(map, v[1], v[2]); }
   __m128i shade4(const auto& lanes) const { return texelsAt(map, lanes[1], lanes[2]); }
+#ifdef __AVX2__
+  __m256i shade8(const __m256i* lanes) const { return texelsAt(map, lanes[1], lanes[2]); }
+#endif
 };
 
 bool coordinateInMap(CoordPair t) {
@@ -44,7 +47,11 @@ void fillTexturedTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, CoordP
       {texturedCorner(p0, t0, z0), texturedCorner(p1, t1, z1), texturedCorner(p2, t2, z2)}, target);
 }
 
+#ifdef ORLESK_WIDE_LANES
+template decltype(fillTexturedTriangle<Path::Wide>) fillTexturedTriangle<Path::Wide>;
+#else
 template decltype(fillTexturedTriangle<Path::Fast>) fillTexturedTriangle<Path::Fast>;
 template decltype(fillTexturedTriangle<Path::Reference>) fillTexturedTriangle<Path::Reference>;
+#endif
 
 }  // namespace orlesk::raster

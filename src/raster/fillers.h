@@ -15,7 +15,8 @@ namespace orlesk::raster {
 
 // Wide is the fast path built for processors with 256-bit integer lanes,
 // whose rows of eight pixels or more go eight a group: the same pixels.
-// Only the flat and Gouraud fillers have it (texel lookups gain nothing).
+// Only the flat, Gouraud and textured fillers have it: the others were
+// slower built so.
 enum class Path { Fast, Reference, Wide };
 
 // Whether this processor and its system run the wide path.

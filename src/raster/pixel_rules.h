@@ -4,6 +4,9 @@
 #pragma once
 
 #include <emmintrin.h>
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -39,6 +42,21 @@ inline __m128i texelsAt(Map map, __m128i u, __m128i v) {
   return _mm_setr_epi32(int32_t(map[i[0]]), int32_t(map[i[1]]), int32_t(map[i[2]]),
                         int32_t(map[i[3]]));
 }
+
+#ifdef __AVX2__
+// The same for eight lanes, with eight plain loads: a gather is slower.
+[[gnu::always_inline]] inline __m256i texelsAt(Map map, __m256i u, __m256i v) {
+  const __m256i index =
+      _mm256_and_si256(_mm256_add_epi32(_mm256_slli_epi32(_mm256_srai_epi32(v, kFractionBits), 9),
+                                        _mm256_srai_epi32(u, kFractionBits)),
+                       _mm256_set1_epi32(int32_t(kTexelMask)));
+  alignas(32) uint32_t i[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(i), index);
+  return _mm256_setr_epi32(int32_t(map[i[0]]), int32_t(map[i[1]]), int32_t(map[i[2]]),
+                           int32_t(map[i[3]]), int32_t(map[i[4]]), int32_t(map[i[5]]),
+                           int32_t(map[i[6]]), int32_t(map[i[7]]));
+}
+#endif
 
 // Each byte of both colours multiplied and divided by 256, rounded down:
 // 255 times 255 gives 254, and a 0 in either gives 0. Four pixels at once:

@@ -385,16 +385,16 @@ void groupedPixels(const D& d, const Row& start, const Row& step, uint32_t* fram
                    int xL, int xR, int room) {
   static_assert(kFixedPoint<D>, "lanes are 32-bit integers");
   Lanes<D> lanes = firstLanes<D>(start, step);
-  if constexpr (P == Path::Wide) {
 #ifdef __AVX2__
+  if constexpr (P == Path::Wide && requires(const __m256i* eight) { d.shade8(eight); }) {
     if (room >= 7 && xR - xL >= 8) {
       eightPixels(d, lanes, groupSteps<D>(step), frame, depth, xL, xR);
       return;
     }
-#else
-    static_assert(P != Path::Wide, "the wide path is built with 256-bit lanes");
-#endif
   }
+#else
+  static_assert(P != Path::Wide, "the wide path is built with 256-bit lanes");
+#endif
   const auto group = [&](int x, __m128i inRow) {
     const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + x));
     const __m128i pass = _mm_and_si128(_mm_cmplt_epi32(lanes[0], stored), inRow);

@@ -157,29 +157,34 @@ void drawPoints(const FaceCorners& f) {
   }
 }
 
+// The triangle modes draw through the fast fillers, or through their wide
+// builds (the same pixels) where the processor runs them.
+using raster::Path;
+
+template <Path P>
 void drawFlat(const FaceCorners& f) {
-  (f.scene.wideRows ? raster::fillFlatTriangle<raster::Path::Wide>
-                    : raster::fillFlatTriangle<>)(f.point(0), f.point(1), f.point(2), f.z(0),
-                                                  f.z(1), f.z(2), f.flatColour(), f.target);
+  raster::fillFlatTriangle<P>(f.point(0), f.point(1), f.point(2), f.z(0), f.z(1), f.z(2),
+                              f.flatColour(), f.target);
 }
 
+template <Path P>
 void drawGouraud(const FaceCorners& f) {
-  (f.scene.wideRows ? raster::fillGouraudTriangle<raster::Path::Wide>
-                    : raster::fillGouraudTriangle<>)(f.point(0), f.point(1), f.point(2),
-                                                     f.lightCorner(0), f.lightCorner(1),
-                                                     f.lightCorner(2), f.target);
+  raster::fillGouraudTriangle<P>(f.point(0), f.point(1), f.point(2), f.lightCorner(0),
+                                 f.lightCorner(1), f.lightCorner(2), f.target);
 }
 
+template <Path P>
 void drawEnvironment(const FaceCorners& f) {
-  raster::fillTexturedTriangle(f.point(0), f.point(1), f.point(2), f.envCoord(0), f.envCoord(1),
-                               f.envCoord(2), f.z(0), f.z(1), f.z(2), f.scene.EnvMap.data(),
-                               f.target);
+  raster::fillTexturedTriangle<P>(f.point(0), f.point(1), f.point(2), f.envCoord(0), f.envCoord(1),
+                                  f.envCoord(2), f.z(0), f.z(1), f.z(2), f.scene.EnvMap.data(),
+                                  f.target);
 }
 
+template <Path P>
 void drawTextured(const FaceCorners& f) {
-  raster::fillTexturedTriangle(f.point(0), f.point(1), f.point(2), f.texCoord(0), f.texCoord(1),
-                               f.texCoord(2), f.z(0), f.z(1), f.z(2), f.scene.Texture.data(),
-                               f.target);
+  raster::fillTexturedTriangle<P>(f.point(0), f.point(1), f.point(2), f.texCoord(0), f.texCoord(1),
+                                  f.texCoord(2), f.z(0), f.z(1), f.z(2), f.scene.Texture.data(),
+                                  f.target);
 }
 
 void drawBump(const FaceCorners& f) {
@@ -253,6 +258,9 @@ struct ModeRow {
   std::string_view name;
   uint32_t depthClear;
   void (*drawFace)(const FaceCorners&);
+  // The same through the wide fillers where a mode has them (the flat,
+  // Gouraud and textured ones: the others' wide builds were slower).
+  void (*drawFaceWide)(const FaceCorners&);
   // Points and lines reach the rows of their corners, the last one
   // included, and the next row's first cell; triangles stop above their
   // lowest corner.
@@ -261,24 +269,33 @@ struct ModeRow {
 
 // One row per drawing mode, in RenderMode order; Space steps through them.
 constexpr ModeRow kModes[] = {
-    {"Nodes of object                     ", kFixedDepthClear, drawPoints, true},
-    {"Flat Shading                        ", kFixedDepthClear, drawFlat},
-    {"Gouraud Shading                     ", kFixedDepthClear, drawGouraud},
-    {"Spherical Environment Mapping       ", kFixedDepthClear, drawEnvironment},
-    {"Bump Mapping                        ", kFixedDepthClear, drawBump},
-    {"Texture Maping                      ", kFixedDepthClear, drawTextured},
-    {"Gouraud Shading and Texture Mapping ", kFixedDepthClear, drawGouraudTextured},
-    {"Double Texture Mapping              ", kFixedDepthClear, drawDoubleTextured},
-    {"Bump and Texture Mapping Pararell   ", kFixedDepthClear, drawBumpTextured},
-    {"Gouraud Shaded Line                 ", kFixedDepthClear, drawGouraudLine, true},
-    {"Flat Shading with Float zBuffer     ", kFloatDepthClear, drawFlatFloatDepth},
-    {"Textured Line - Env. Mapping        ", kFixedDepthClear, drawEnvLine, true},
-    {"Textured Line                       ", kFixedDepthClear, drawTextureLine, true},
-    {"Simple line without z coord. interp.", kFixedDepthClear, drawPlainLine, true},
+    {"Nodes of object                     ", kFixedDepthClear, drawPoints, drawPoints, true},
+    {"Flat Shading                        ", kFixedDepthClear, drawFlat<Path::Fast>,
+     drawFlat<Path::Wide>},
+    {"Gouraud Shading                     ", kFixedDepthClear, drawGouraud<Path::Fast>,
+     drawGouraud<Path::Wide>},
+    {"Spherical Environment Mapping       ", kFixedDepthClear, drawEnvironment<Path::Fast>,
+     drawEnvironment<Path::Wide>},
+    {"Bump Mapping                        ", kFixedDepthClear, drawBump, drawBump},
+    {"Texture Maping                      ", kFixedDepthClear, drawTextured<Path::Fast>,
+     drawTextured<Path::Wide>},
+    {"Gouraud Shading and Texture Mapping ", kFixedDepthClear, drawGouraudTextured,
+     drawGouraudTextured},
+    {"Double Texture Mapping              ", kFixedDepthClear, drawDoubleTextured,
+     drawDoubleTextured},
+    {"Bump and Texture Mapping Pararell   ", kFixedDepthClear, drawBumpTextured, drawBumpTextured},
+    {"Gouraud Shaded Line                 ", kFixedDepthClear, drawGouraudLine, drawGouraudLine,
+     true},
+    {"Flat Shading with Float zBuffer     ", kFloatDepthClear, drawFlatFloatDepth,
+     drawFlatFloatDepth},
+    {"Textured Line - Env. Mapping        ", kFixedDepthClear, drawEnvLine, drawEnvLine, true},
+    {"Textured Line                       ", kFixedDepthClear, drawTextureLine, drawTextureLine,
+     true},
+    {"Simple line without z coord. interp.", kFixedDepthClear, drawPlainLine, drawPlainLine, true},
 };
 static_assert(std::size(kModes) == kModeCount, "kModeCount counts the rows of kModes");
 static_assert(std::ranges::all_of(kModes, [](const ModeRow& m) {
-  return m.name.size() == kModeNameLength && m.drawFace != nullptr;
+  return m.name.size() == kModeNameLength && m.drawFace != nullptr && m.drawFaceWide != nullptr;
 }));
 
 }  // namespace
@@ -634,6 +651,7 @@ void setRenderThreads(Scene& s, Workers* workers) {
 void renderFrame(Scene& s, FrameTimes* times) {
   Clock::time_point t = times != nullptr ? Clock::now() : Clock::time_point{};
   const ModeRow& mode = kModes[s.RenderMode % kModeCount];
+  const auto drawFace = s.wideRows ? mode.drawFaceWide : mode.drawFace;
   const bool many = s.workers != nullptr && s.workers->threads() > 1;
   // The frame's runs follow each other closely: the helpers wait for the
   // next one awake until the frame is drawn.
@@ -745,7 +763,7 @@ void renderFrame(Scene& s, FrameTimes* times) {
         const uint16_t* slot = faces + std::size_t(r) * perRange;
         for (uint32_t i = 0, n = s.bandRangeCounts[std::size_t(r) * s.bandCount + b]; i < n; ++i) {
           const Face& face = s.Faces[slot[i]];
-          mode.drawFace(FaceCorners{s, band, bandLine, {face.a, face.b, face.c}});
+          drawFace(FaceCorners{s, band, bandLine, {face.a, face.b, face.c}});
         }
       }
       if (handRows) {
@@ -775,7 +793,7 @@ void renderFrame(Scene& s, FrameTimes* times) {
   } else {
     for (std::size_t f = 0; f < s.faceCount; ++f) {
       const Face& face = s.Faces[f];
-      mode.drawFace(FaceCorners{s, view, line, {face.a, face.b, face.c}});
+      drawFace(FaceCorners{s, view, line, {face.a, face.b, face.c}});
     }
   }
   s.viewRowsTaken = handRows;
