@@ -162,30 +162,38 @@ void drawPoints(const FaceCorners& f) {
 using raster::Path;
 
 template <Path P>
-void drawFlat(const FaceCorners& f) {
+void drawFlatThrough(const FaceCorners& f) {
   raster::fillFlatTriangle<P>(f.point(0), f.point(1), f.point(2), f.z(0), f.z(1), f.z(2),
                               f.flatColour(), f.target);
 }
+void drawFlat(const FaceCorners& f) { drawFlatThrough<Path::Fast>(f); }
+void drawFlatWide(const FaceCorners& f) { drawFlatThrough<Path::Wide>(f); }
 
 template <Path P>
-void drawGouraud(const FaceCorners& f) {
+void drawGouraudThrough(const FaceCorners& f) {
   raster::fillGouraudTriangle<P>(f.point(0), f.point(1), f.point(2), f.lightCorner(0),
                                  f.lightCorner(1), f.lightCorner(2), f.target);
 }
+void drawGouraud(const FaceCorners& f) { drawGouraudThrough<Path::Fast>(f); }
+void drawGouraudWide(const FaceCorners& f) { drawGouraudThrough<Path::Wide>(f); }
 
 template <Path P>
-void drawEnvironment(const FaceCorners& f) {
+void drawEnvironmentThrough(const FaceCorners& f) {
   raster::fillTexturedTriangle<P>(f.point(0), f.point(1), f.point(2), f.envCoord(0), f.envCoord(1),
                                   f.envCoord(2), f.z(0), f.z(1), f.z(2), f.scene.EnvMap.data(),
                                   f.target);
 }
+void drawEnvironment(const FaceCorners& f) { drawEnvironmentThrough<Path::Fast>(f); }
+void drawEnvironmentWide(const FaceCorners& f) { drawEnvironmentThrough<Path::Wide>(f); }
 
 template <Path P>
-void drawTextured(const FaceCorners& f) {
+void drawTexturedThrough(const FaceCorners& f) {
   raster::fillTexturedTriangle<P>(f.point(0), f.point(1), f.point(2), f.texCoord(0), f.texCoord(1),
                                   f.texCoord(2), f.z(0), f.z(1), f.z(2), f.scene.Texture.data(),
                                   f.target);
 }
+void drawTextured(const FaceCorners& f) { drawTexturedThrough<Path::Fast>(f); }
+void drawTexturedWide(const FaceCorners& f) { drawTexturedThrough<Path::Wide>(f); }
 
 void drawBump(const FaceCorners& f) {
   raster::fillBumpTriangle(f.point(0), f.point(1), f.point(2), f.texCoord(0), f.texCoord(1),
@@ -270,15 +278,12 @@ struct ModeRow {
 // One row per drawing mode, in RenderMode order; Space steps through them.
 constexpr ModeRow kModes[] = {
     {"Nodes of object                     ", kFixedDepthClear, drawPoints, drawPoints, true},
-    {"Flat Shading                        ", kFixedDepthClear, drawFlat<Path::Fast>,
-     drawFlat<Path::Wide>},
-    {"Gouraud Shading                     ", kFixedDepthClear, drawGouraud<Path::Fast>,
-     drawGouraud<Path::Wide>},
-    {"Spherical Environment Mapping       ", kFixedDepthClear, drawEnvironment<Path::Fast>,
-     drawEnvironment<Path::Wide>},
+    {"Flat Shading                        ", kFixedDepthClear, drawFlat, drawFlatWide},
+    {"Gouraud Shading                     ", kFixedDepthClear, drawGouraud, drawGouraudWide},
+    {"Spherical Environment Mapping       ", kFixedDepthClear, drawEnvironment,
+     drawEnvironmentWide},
     {"Bump Mapping                        ", kFixedDepthClear, drawBump, drawBump},
-    {"Texture Maping                      ", kFixedDepthClear, drawTextured<Path::Fast>,
-     drawTextured<Path::Wide>},
+    {"Texture Maping                      ", kFixedDepthClear, drawTextured, drawTexturedWide},
     {"Gouraud Shading and Texture Mapping ", kFixedDepthClear, drawGouraudTextured,
      drawGouraudTextured},
     {"Double Texture Mapping              ", kFixedDepthClear, drawDoubleTextured,
