@@ -28,8 +28,6 @@ void fillFlatTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0
 #ifdef ORLESK_WIDE_LANES
 template decltype(fillFlatTriangle<Path::Wide>) fillFlatTriangle<Path::Wide>;
 #else
-bool wideLanesAvailable() { return __builtin_cpu_supports("avx2"); }
-
 template decltype(fillFlatTriangle<Path::Fast>) fillFlatTriangle<Path::Fast>;
 template decltype(fillFlatTriangle<Path::Reference>) fillFlatTriangle<Path::Reference>;
 #endif
