@@ -153,49 +153,57 @@ template <Path P, class D>
   }
 }
 
-// Walks rows y0 to y1 - 1 from accumulators standing at row y0. The fast
-// path steps over the rows above `top` in one move and does not walk those
-// from `bottom` on at all, as the span would discard both; the reference
-// path walks every row. Returns false once the walk has passed `bottom`, as
-// no later row can be drawn.
+// The reference walk of rows y0 to y1 - 1 from accumulators standing at
+// row y0: every row, in or out of the view.
 template <Path P, class D, class Span>
-bool walkRows(int y0, int y1, Edge<P, D>& longEdge, const Edge<P, D>& longSlope,
-              Edge<P, D>& shortEdge, const Edge<P, D>& shortSlope, int top, int bottom,
-              Span& span) {
-  int y = y0, end = y1;
-  if constexpr (P != Path::Reference) {
-    if (y1 <= y0) return true;
-    if (y < top) {
-      const int rows = std::min(y1, top) - y;
-      advance(longEdge, longSlope, rows);
-      advance(shortEdge, shortSlope, rows);
-      y += rows;
-    }
-    end = std::min(y1, bottom);
+void walkEveryRow(int y0, int y1, Edge<P, D>& longEdge, const Edge<P, D>& longSlope,
+                  Edge<P, D>& shortEdge, const Edge<P, D>& shortSlope, Span& span) {
+  for (int y = y0; y < y1; ++y) {
+    span(RowSpan<P, D>{y, longEdge, shortEdge});
+    nextRow(longEdge, longSlope);
+    nextRow(shortEdge, shortSlope);
   }
-  // The accumulators are walked as locals: through the references every
-  // store to the frame, which may alias them, would reload them. A register
-  // filler's slopes are copied too; an array filler's stay behind their
-  // references, as copies would crowd out the row's registers. A copy of
-  // the span and what it holds keeps the filler and the target in
-  // registers.
-  Edge<P, D> l = longEdge, s = shortEdge;
+}
+
+// The fast walk: the rows from `top` to `bottom` - 1 only, as the span
+// would discard the others. The rows above `top` are stepped over in one
+// move, and both halves go through one loop whose short edge turns to b->c
+// at row yb: a face's row counts are as good as random, and the turn costs
+// one mispredicted branch where the end of a loop and a call for each half
+// cost more. (A select in place of the branch chains every row's short
+// edge to the row test, and is slower still.)
+template <Path P, class D, class Span>
+void walkViewRows(const TriangleSetup<P, D>& s, int top, int bottom, Span& span) {
+  // The accumulators and the long edge's slope are walked as locals:
+  // through references every store to the frame, which may alias them,
+  // would reload them. A copy of the span and what it holds keeps the
+  // filler and the target in registers.
+  Edge<P, D> l = s.atA, sh = s.atA, shortSlope = s.ab;
+  int y = s.ya;
+  if (y < top) {
+    // The set-up leaves only faces that reach below `top`.
+    advance(l, s.ac, top - y);
+    if (top <= s.yb) {
+      advance(sh, s.ab, top - y);
+    } else {
+      sh = s.atB;
+      advance(sh, s.bc, top - s.yb);
+      shortSlope = s.bc;
+    }
+    y = top;
+  }
+  const Edge<P, D> longSlope(s.ac);
+  const int yb = s.yb, end = std::min(s.yc, bottom);
   Span draw = span;
-  const auto walk = [&](const Edge<P, D>& ls, const Edge<P, D>& ss) {
-    for (; y < end; ++y) {
-      draw(RowSpan<P, D>{y, l, s});
-      nextRow(l, ls);
-      nextRow(s, ss);
+  for (; y < end; ++y) {
+    if (y == yb) {
+      sh = s.atB;
+      shortSlope = s.bc;
     }
-  };
-  if constexpr (kInOneRegister<P, D>) {
-    walk(Edge<P, D>(longSlope), Edge<P, D>(shortSlope));
-  } else {
-    walk(longSlope, shortSlope);
+    draw(RowSpan<P, D>{y, l, sh});
+    nextRow(l, longSlope);
+    nextRow(sh, shortSlope);
   }
-  longEdge = l;
-  shortEdge = s;
-  return P == Path::Reference || y1 <= bottom;
 }
 
 }  // namespace edge_detail
@@ -238,12 +246,14 @@ template <Path P, class D>
 // only for those from `top` to `bottom` - 1.
 template <Path P, class D, class Span>
 void walkTriangle(const TriangleSetup<P, D>& s, int top, int bottom, Span& span) {
-  Edge<P, D> longEdge = s.atA, shortEdge = s.atA;
-  if (!edge_detail::walkRows(s.ya, s.yb, longEdge, s.ac, shortEdge, s.ab, top, bottom, span)) {
-    return;
+  if constexpr (P == Path::Reference) {
+    Edge<P, D> longEdge = s.atA, shortEdge = s.atA;
+    edge_detail::walkEveryRow(s.ya, s.yb, longEdge, s.ac, shortEdge, s.ab, span);
+    shortEdge = s.atB;
+    edge_detail::walkEveryRow(s.yb, s.yc, longEdge, s.ac, shortEdge, s.bc, span);
+  } else {
+    edge_detail::walkViewRows(s, top, bottom, span);
   }
-  shortEdge = s.atB;
-  edge_detail::walkRows(s.yb, s.yc, longEdge, s.ac, shortEdge, s.bc, top, bottom, span);
 }
 
 }  // namespace orlesk::raster
