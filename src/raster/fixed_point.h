@@ -111,7 +111,15 @@ class Divisor {
   // widths and row counts are 16-bit differences, so the count never
   // exceeds kLargest here.
   __m128i divide4(__m128i numerators) const {
-#ifdef __AVX__
+#ifdef __FMA__
+    // The product and the move away from zero in one rounding: nearer
+    // still to the moved quotient, so it truncates to the same. The move
+    // takes the numerator's sign, which the quotient shares.
+    const __m256d n = _mm256_cvtepi32_pd(numerators);
+    const __m256d away =
+        _mm256_or_pd(_mm256_and_pd(n, _mm256_set1_pd(-0.0)), _mm256_set1_pd(0x1p-18));
+    return _mm256_cvttpd_epi32(_mm256_fmadd_pd(n, _mm256_set1_pd(reciprocal_), away));
+#elif defined(__AVX__)
     // All four lanes in one register of doubles: the same operations.
     const __m256d q = _mm256_mul_pd(_mm256_cvtepi32_pd(numerators), _mm256_set1_pd(reciprocal_));
     const __m256d away =

@@ -3,6 +3,8 @@
 
 namespace orlesk::raster {
 
-bool wideLanesAvailable() { return __builtin_cpu_supports("avx2"); }
+bool wideLanesAvailable() {
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
 
 }  // namespace orlesk::raster
