@@ -33,6 +33,15 @@ struct GouraudSpan : FixedPointFiller {
     const __m128i bytes = _mm_packus_epi16(_mm_unpacklo_epi16(br, ga), _mm_unpackhi_epi16(br, ga));
     return _mm_unpacklo_epi16(bytes, _mm_srli_si128(bytes, 8));
   }
+  // The same from four pixels of one register each ({z, B, G, R}): packed
+  // with the same saturation, each pixel's bytes are z B G R, and z is
+  // shifted out.
+  __m128i shadePixels(__m128i p0, __m128i p1, __m128i p2, __m128i p3) const {
+    const auto integer = [](__m128i p) { return _mm_srai_epi32(p, kFractionBits); };
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(integer(p0), integer(p1)),
+                                           _mm_packs_epi32(integer(p2), integer(p3)));
+    return _mm_or_si128(_mm_srli_epi32(bytes, 8), _mm_set1_epi32(int32_t(0xFF000000u)));
+  }
 #ifdef __AVX2__
   // The same in each half of eight lanes.
   __m256i shade8(const __m256i* lanes) const {

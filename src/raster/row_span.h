@@ -271,17 +271,24 @@ __m128i shadeGroup(const D& d, const Lanes<D>& lanes) {
 // Four cells from x: those whose lane is set in `pass` take the group's
 // colour and depth z, the others keep theirs (`stored` is the depth read).
 // The group is shaded only when some lane passed.
+// shade() gives the group's four colours.
+template <class Shade>
+[[gnu::always_inline]] inline void storeShaded(const Shade& shade, __m128i z, __m128i stored,
+                                               __m128i pass, uint32_t* frame, uint32_t* depth,
+                                               int x) {
+  if (_mm_movemask_epi8(pass) != 0) {
+    __m128i* const frame4 = reinterpret_cast<__m128i*>(frame + x);
+    __m128i* const depth4 = reinterpret_cast<__m128i*>(depth + x);
+    const __m128i colour = shade();
+    _mm_storeu_si128(frame4, select(pass, colour, _mm_loadu_si128(frame4)));
+    _mm_storeu_si128(depth4, select(pass, z, stored));
+  }
+}
 template <class D, class Group>
 [[gnu::always_inline]] inline void storeGroup(const D& d, const Group& lanes, __m128i z,
                                               __m128i stored, __m128i pass, uint32_t* frame,
                                               uint32_t* depth, int x) {
-  if (_mm_movemask_epi8(pass) != 0) {
-    __m128i* const frame4 = reinterpret_cast<__m128i*>(frame + x);
-    __m128i* const depth4 = reinterpret_cast<__m128i*>(depth + x);
-    const __m128i colour = shadeGroup(d, lanes);
-    _mm_storeu_si128(frame4, select(pass, colour, _mm_loadu_si128(frame4)));
-    _mm_storeu_si128(depth4, select(pass, z, stored));
-  }
+  storeShaded([&] { return shadeGroup(d, lanes); }, z, stored, pass, frame, depth, x);
 }
 
 // The first group's lanes. Of three or four values all at once: row k holds
@@ -373,6 +380,36 @@ template <class D>
 }
 #endif
 
+// Groups of four from x for a description that shades from one register
+// per pixel (`shadePixels`), its values in the order of its attributes:
+// pixel k of a group holds start + (4g + k) * step, and only the depths are
+// gathered into lanes, where lanes of each value would take a transpose.
+// The lanes past xR are masked: the row needs room for three cells past
+// xR, which are read and written back unchanged.
+template <class D>
+[[gnu::always_inline]] inline void pixelRegisterGroups(const D& d, __m128i start, __m128i step,
+                                                       uint32_t* frame, uint32_t* depth, int x,
+                                                       int xR) {
+  __m128i p0 = start, p1 = _mm_add_epi32(p0, step), p2 = _mm_add_epi32(p1, step),
+          p3 = _mm_add_epi32(p2, step);
+  const __m128i step4 = _mm_slli_epi32(step, 2);
+  const __m128i lane = _mm_setr_epi32(0, 1, 2, 3), four = _mm_set1_epi32(4);
+  __m128i left = _mm_set1_epi32(xR - x);  // lane k is in the row while k < left
+  for (;;) {
+    const __m128i z = _mm_unpacklo_epi64(_mm_unpacklo_epi32(p0, p1), _mm_unpacklo_epi32(p2, p3));
+    const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + x));
+    const __m128i pass = _mm_and_si128(_mm_cmplt_epi32(z, stored), _mm_cmplt_epi32(lane, left));
+    storeShaded([&] { return d.shadePixels(p0, p1, p2, p3); }, z, stored, pass, frame, depth, x);
+    x += 4;
+    if (x >= xR) return;
+    left = _mm_sub_epi32(left, four);
+    p0 = _mm_add_epi32(p0, step4);
+    p1 = _mm_add_epi32(p1, step4);
+    p2 = _mm_add_epi32(p2, step4);
+    p3 = _mm_add_epi32(p3, step4);
+  }
+}
+
 // Groups of four from the left end, then the 1 to 3 pixels left over. Lane
 // k of a group holds start + (4g + k) * step, which is the per-pixel value:
 // the grouping cannot be seen in fixed point. The pixels left over go as
@@ -384,16 +421,28 @@ template <Path P, class D, class Row>
 void groupedPixels(const D& d, const Row& start, const Row& step, uint32_t* frame, uint32_t* depth,
                    int xL, int xR, int room) {
   static_assert(kFixedPoint<D>, "lanes are 32-bit integers");
+#ifdef __AVX2__
+  constexpr bool kEight = P == Path::Wide && requires(const __m256i* eight) { d.shade8(eight); };
+#else
+  static_assert(P != Path::Wide, "the wide path is built with 256-bit lanes");
+  constexpr bool kEight = false;
+#endif
+  if constexpr (requires(__m128i v) { d.shadePixels(v, v, v, v); }) {
+    // Rows that the groups of eight take below are left to them.
+    const bool eight = kEight && room >= 7 && xR - xL >= 8;
+    if (room >= 3 && !eight) {
+      pixelRegisterGroups(d, start, step, frame, depth, xL, xR);
+      return;
+    }
+  }
   Lanes<D> lanes = firstLanes<D>(start, step);
 #ifdef __AVX2__
-  if constexpr (P == Path::Wide && requires(const __m256i* eight) { d.shade8(eight); }) {
+  if constexpr (kEight) {
     if (room >= 7 && xR - xL >= 8) {
       eightPixels(d, lanes, groupSteps<D>(step), frame, depth, xL, xR);
       return;
     }
   }
-#else
-  static_assert(P != Path::Wide, "the wide path is built with 256-bit lanes");
 #endif
   const auto group = [&](int x, __m128i inRow) {
     const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + x));
