@@ -112,10 +112,10 @@ struct FaceCorners {
   const Scene& scene;
   const raster::Target& target;
   const raster::LineTarget& line;
+  uint16_t face;
   uint16_t k[3];
 
   const Vector& vertex(int i) const { return scene.TransformedVertices[k[i]]; }
-  const Vector& normal(int i) const { return scene.RotatedNormals[k[i]]; }
   ScreenPoint point(int i) const { return scene.ScreenPoints[k[i]]; }
   int16_t z(int i) const { return scene.ScreenDepths[k[i]]; }
   // The projected depth unrounded, for the float-depth mode.
@@ -136,13 +136,22 @@ struct FaceCorners {
     const __m128i words = _mm_insert_epi16(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()), z(i), 3);
     return std::bit_cast<raster::ColourCorner>(_mm_cvtsi128_si64(words));
   }
-  // The flat colour comes from the mean of the corners' rotated normals, and
-  // its lookup is transposed: the row from x, the column from y.
-  uint32_t flatColour() const {
-    const MapIndexPair mean = meanMapIndexes(normal(0), normal(1), normal(2));
-    return scene.LightMap[mean.x * kMapSize + mean.y] | 0xFF000000u;
-  }
+  uint32_t flatColour() const { return scene.FaceColours[face]; }
 };
+
+// The flat colour comes from the mean of the corners' rotated normals, and
+// its lookup is transposed: the row from x, the column from y. Faces first
+// to last - 1 in a loop of their own, so that their lookups in a map larger
+// than the cache wait for memory together, not each in the middle of its
+// face's drawing.
+void formFaceColours(Scene& s, std::size_t first, std::size_t last) {
+  for (std::size_t f = first; f < last; ++f) {
+    const Face& face = s.Faces[f];
+    const MapIndexPair mean = meanMapIndexes(s.RotatedNormals[face.a], s.RotatedNormals[face.b],
+                                             s.RotatedNormals[face.c]);
+    s.FaceColours[f] = s.LightMap[mean.x * kMapSize + mean.y] | 0xFF000000u;
+  }
+}
 
 void drawPoints(const FaceCorners& f) {
   const Scene& s = f.scene;
@@ -273,12 +282,14 @@ struct ModeRow {
   // included, and the next row's first cell; triangles stop above their
   // lowest corner.
   bool reachesLowestRow = false;
+  // The flat modes draw with FaceColours.
+  bool flatColours = false;
 };
 
 // One row per drawing mode, in RenderMode order; Space steps through them.
 constexpr ModeRow kModes[] = {
     {"Nodes of object                     ", kFixedDepthClear, drawPoints, drawPoints, true},
-    {"Flat Shading                        ", kFixedDepthClear, drawFlat, drawFlatWide},
+    {"Flat Shading                        ", kFixedDepthClear, drawFlat, drawFlatWide, false, true},
     {"Gouraud Shading                     ", kFixedDepthClear, drawGouraud, drawGouraudWide},
     {"Spherical Environment Mapping       ", kFixedDepthClear, drawEnvironment,
      drawEnvironmentWide},
@@ -292,7 +303,7 @@ constexpr ModeRow kModes[] = {
     {"Gouraud Shaded Line                 ", kFixedDepthClear, drawGouraudLine, drawGouraudLine,
      true},
     {"Flat Shading with Float zBuffer     ", kFloatDepthClear, drawFlatFloatDepth,
-     drawFlatFloatDepth},
+     drawFlatFloatDepth, false, true},
     {"Textured Line - Env. Mapping        ", kFixedDepthClear, drawEnvLine, drawEnvLine, true},
     {"Textured Line                       ", kFixedDepthClear, drawTextureLine, drawTextureLine,
      true},
@@ -556,11 +567,13 @@ constexpr int kMaxBands = 1024;
 
 // Faces of at least 512 a binning range, a few per thread. A face costs a
 // few ns, but the helpers are awake through the frame, so that a hand-over
-// costs about a microsecond: at 2,000 faces four ranges beat one.
-int binRangeCount(const Scene& s) {
+// costs about a microsecond: at 2,000 faces four ranges beat one. Ranges
+// that also form the flat colours, twice a face's binning, take 256.
+int binRangeCount(const Scene& s, bool withColours) {
   const int threads = s.workers != nullptr ? s.workers->threads() : 1;
   if (threads <= 1) return 1;
-  return std::clamp(int(s.faceCount) / 512, 1, std::min(threads * 2, kMaxBinRanges));
+  return std::clamp(int(s.faceCount) / (withColours ? 256 : 512), 1,
+                    std::min(threads * 2, kMaxBinRanges));
 }
 
 // Gives each band the faces first to last - 1 whose rows reach it, in face
@@ -713,12 +726,13 @@ void renderFrame(Scene& s, FrameTimes* times) {
   const raster::LineTarget line{s.lineTarget, int32_t(s.linePitch), s.lineTargetCells};
   bool handRows = false;
   if (banded) {
-    const int ranges = binRangeCount(s);
+    const int ranges = binRangeCount(s, mode.flatColours);
     const std::size_t perRange = (s.faceCount + ranges - 1) / ranges;
     runTasks(s, ranges, [&](int r) {
       const std::size_t first = std::min<std::size_t>(r * perRange, s.faceCount);
-      binFaces(s, mode.reachesLowestRow, first,
-               std::min<std::size_t>(first + perRange, s.faceCount),
+      const std::size_t last = std::min<std::size_t>(first + perRange, s.faceCount);
+      if (mode.flatColours) formFaceColours(s, first, last);
+      binFaces(s, mode.reachesLowestRow, first, last,
                s.bandRangeCounts.get() + std::size_t(r) * s.bandCount);
     });
     orderBands(s, ranges);
@@ -768,7 +782,7 @@ void renderFrame(Scene& s, FrameTimes* times) {
         const uint16_t* slot = faces + std::size_t(r) * perRange;
         for (uint32_t i = 0, n = s.bandRangeCounts[std::size_t(r) * s.bandCount + b]; i < n; ++i) {
           const Face& face = s.Faces[slot[i]];
-          drawFace(FaceCorners{s, band, bandLine, {face.a, face.b, face.c}});
+          drawFace(FaceCorners{s, band, bandLine, slot[i], {face.a, face.b, face.c}});
         }
       }
       if (handRows) {
@@ -796,9 +810,10 @@ void renderFrame(Scene& s, FrameTimes* times) {
       times->faces -= fill + copy;
     }
   } else {
+    if (mode.flatColours) formFaceColours(s, 0, s.faceCount);
     for (std::size_t f = 0; f < s.faceCount; ++f) {
       const Face& face = s.Faces[f];
-      drawFace(FaceCorners{s, view, line, {face.a, face.b, face.c}});
+      drawFace(FaceCorners{s, view, line, uint16_t(f), {face.a, face.b, face.c}});
     }
   }
   s.viewRowsTaken = handRows;

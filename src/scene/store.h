@@ -163,6 +163,10 @@ struct Scene {
   std::array<uint16_t, kVertexCapacity> NormalColumns;
   std::array<uint16_t, kVertexCapacity> NormalRows;
   std::array<uint32_t, kVertexCapacity> VertexLights;
+  // The flat modes' colour of each face, formed each frame before the
+  // faces are drawn: a light-map texel at the mean of its corners' rotated
+  // normals.
+  std::array<uint32_t, kFaceCapacity> FaceColours;
 
   // The frame renderer's threads (none: the caller alone) and its bands of
   // rows: per band, the faces that reach its rows, in face order. The faces
