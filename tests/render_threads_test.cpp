@@ -63,6 +63,7 @@ void setUp(Scene& s, int mode, float zoomBy, bool trail) {
   s.rotationAngle = {uint32_t(mode * 19 % 256), 40, 7};
   s.trailMode = uint8_t(trail ? 0xFF : 0);
   std::fill(s.FrameBuffer.begin(), s.FrameBuffer.end(), 0x20406080u);
+  forgetDrawnColumns(s);
 }
 
 // Every mode against the plain path: one band over the whole view, filled
@@ -146,6 +147,79 @@ TEST(RenderThreads, BandsCopyTheViewAsTheFrameCopyDoes) {
               << mode;
         }
       }
+}
+
+// Frames that clear, write back and copy only the columns either they or
+// the last frame drew, after a mix of modes, zooms past the view's sides,
+// sources, the trail, the depth kept or not and drawing over the view,
+// against frames that do all of it whole.
+TEST(RenderThreads, FramesClearingOnlyTheDrawnColumnsMatchWholeClears) {
+  enum Step { Turn, Space, ZoomIn, ZoomOut, Trail, Source, DrawOver, Erase, Depth };
+  // The trail is drawn while the model shrinks, so that the tiles hold
+  // more than the trail's frames drew when it ends.
+  std::vector<Step> steps = {Turn, DrawOver, Turn,    ZoomIn,  ZoomIn,  ZoomIn, ZoomIn,
+                             Turn, Trail,    ZoomOut, ZoomOut, ZoomOut, Turn,   Trail,
+                             Turn, Erase,    Turn,    Depth,   Turn,    Depth};
+  for (int mode = 0; mode < kModeCount; ++mode)
+    steps.insert(steps.end(), {Space, Turn, mode % 2 != 0 ? ZoomIn : ZoomOut, Turn});
+  for (int source = 0; source < 6; ++source) steps.insert(steps.end(), {Source, Turn, Space, Turn});
+  const LabelRenderer::Bitmap box{40, 50, std::vector<uint32_t>(40 * 50, 0x00FFFFFFu)};
+  for (int threads : {1, 3, Workers::allCores()}) {
+    SampleApp partial, whole;
+    ASSERT_TRUE(partial.start("cube.3ds", 9, threads, 640, 480));
+    ASSERT_TRUE(whole.start("cube.3ds", 9, threads, 640, 480));
+    whole.app.scene().reuseClearColumns = false;
+    for (SampleApp* sample : {&partial, &whole}) loadSphere(sample->app.scene(), 60, 80);
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+      for (SampleApp* sample : {&partial, &whole}) {
+        App& app = sample->app;
+        Scene& s = app.scene();
+        const auto key = [&](uint32_t code) {
+          app.windowProcedure({MessageKind::KeyDown, code, 0, 0});
+        };
+        switch (steps[i]) {
+          case Turn:
+            break;
+          case Space:
+            key(' ');
+            break;
+          case ZoomIn:
+            key(0x72);
+            break;
+          case ZoomOut:
+            key(0x73);
+            break;
+          case Trail:
+            key(0x70);
+            break;
+          case Source:
+            key(0x71);
+            break;
+          case DrawOver:  // as the window's key help does
+            LabelRenderer::blit(const_cast<ClientImage&>(app.client()), box, 10, 40, 0, 640);
+            break;
+          case Erase:
+            app.windowProcedure({MessageKind::Expose, 0, 0, 0});
+            break;
+          case Depth:
+            s.keepDepth = !s.keepDepth;
+            break;
+        }
+        app.frame();
+      }
+      const Scene& a = partial.app.scene();
+      const Scene& b = whole.app.scene();
+      const ClientImage& shown = partial.app.client();
+      const ClientImage& plain = whole.app.client();
+      const std::size_t first = std::size_t(kLabelStripHeight) * shown.width;
+      EXPECT_TRUE(a.FrameBuffer == b.FrameBuffer) << "threads " << threads << " step " << i;
+      EXPECT_TRUE(!a.keepDepth || a.DepthBuffer == b.DepthBuffer)
+          << "threads " << threads << " step " << i;
+      EXPECT_TRUE(std::equal(shown.pixels.begin() + first, shown.pixels.end(),
+                             plain.pixels.begin() + first))
+          << "threads " << threads << " step " << i;
+    }
+  }
 }
 
 TEST(RenderThreads, PoolRunsEveryTaskOnceAndAgain) {

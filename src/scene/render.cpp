@@ -442,15 +442,40 @@ void fillCells(uint32_t* cells, std::size_t count, uint32_t value) {
 }
 
 // Copies count cells with streaming stores: the destination is not read
-// again this frame, so its lines need not be fetched first.
+// again this frame, so its lines need not be fetched first. Only whole
+// 64-byte lines are streamed; a line written in part would go out to
+// memory on its own, which costs more than fetching it.
 void streamCells(uint32_t* dst, const uint32_t* src, std::size_t count) {
   std::size_t i = 0;
-  for (; i < count && (reinterpret_cast<std::uintptr_t>(dst + i) & 15) != 0; ++i) dst[i] = src[i];
-  for (; i + 4 <= count; i += 4) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), v);
-  }
+  for (; i < count && (reinterpret_cast<std::uintptr_t>(dst + i) & 63) != 0; ++i) dst[i] = src[i];
+  for (; i + 16 <= count; i += 16)
+    for (std::size_t k = i; k < i + 16; k += 4) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + k), v);
+    }
   for (; i < count; ++i) dst[i] = src[i];
+}
+
+using Columns = Scene::DrawnColumns;
+
+Columns hull(Columns a, Columns b) {
+  return {std::min(a.left, b.left), std::max(a.right, b.right)};
+}
+
+// Columns c of `rows` rows of `width` cells set to value; whole rows in one
+// run.
+void fillColumns(uint32_t* cells, int rows, std::size_t width, Columns c, uint32_t value) {
+  if (c.left >= c.right) return;
+  if (c.left == 0 && std::size_t(c.right) == width) return fillCells(cells, rows * width, value);
+  for (int r = 0; r < rows; ++r) fillCells(cells + r * width + c.left, c.right - c.left, value);
+}
+
+// Columns c of `rows` rows of `width` cells streamed from src to dst.
+void streamColumns(uint32_t* dst, const uint32_t* src, int rows, std::size_t width, Columns c) {
+  if (c.left >= c.right) return;
+  if (c.left == 0 && std::size_t(c.right) == width) return streamCells(dst, src, rows * width);
+  for (int r = 0; r < rows; ++r)
+    streamCells(dst + r * width + c.left, src + r * width + c.left, c.right - c.left);
 }
 
 // The address `cells` cells before p, for a target whose cell numbers start
@@ -580,19 +605,22 @@ int binRangeCount(const Scene& s, bool withColours) {
 // order, counted in counts[band]. A triangle draws the rows from its least y
 // up to, not including, its greatest, and only those inside the view; a face
 // with none is left out. Points and lines reach one row further, and the
-// last band owns every row below it.
+// last band owns every row below it. columns[band] gathers the columns the
+// faces may draw there.
 void binFaces(Scene& s, bool reachesLowestRow, std::size_t firstFace, std::size_t lastFace,
-              uint32_t* counts) {
+              uint32_t* counts, Scene::DrawnColumns* columns) {
   // The band of a row by a multiply rather than a division per face.
   const raster::Divisor height(bandHeight(s));
   const int lastBand = s.bandCount - 1;
+  const int width = s.screenWidth;
   std::fill_n(counts, s.bandCount, 0u);
+  std::fill_n(columns, s.bandCount, Scene::DrawnColumns{width, 0});
   uint16_t* const slots = s.bandFaces.get() + firstFace;
   for (std::size_t f = firstFace; f < lastFace; ++f) {
     const Face& face = s.Faces[f];
-    const int ya = raster::pointY(s.ScreenPoints[face.a]);
-    const int yb = raster::pointY(s.ScreenPoints[face.b]);
-    const int yc = raster::pointY(s.ScreenPoints[face.c]);
+    const ScreenPoint pa = s.ScreenPoints[face.a], pb = s.ScreenPoints[face.b],
+                      pc = s.ScreenPoints[face.c];
+    const int ya = raster::pointY(pa), yb = raster::pointY(pb), yc = raster::pointY(pc);
     const int top = std::max(std::min({ya, yb, yc}), 0);
     const int lowest = std::max({ya, yb, yc});
     int first, last;
@@ -606,8 +634,17 @@ void binFaces(Scene& s, bool reachesLowestRow, std::size_t firstFace, std::size_
       first = height.divide(top);
       last = height.divide(bottom - 1);
     }
+    // A face draws between its corners' columns, a column either side
+    // spared for the edges' rounding. One that reaches a side of the view
+    // takes whole rows: lines there may go on into the next row.
+    const int xa = raster::pointX(pa), xb = raster::pointX(pb), xc = raster::pointX(pc);
+    const int least = std::min({xa, xb, xc}), greatest = std::max({xa, xb, xc});
+    const bool inside = least >= 1 && greatest <= width - 2;
+    const int left = inside ? least - 1 : 0, right = inside ? greatest + 2 : width;
     for (int b = first; b <= last; ++b) {
       slots[std::size_t(b) * kBandFaceCapacity + counts[b]++] = uint16_t(f);
+      columns[b].left = std::min(columns[b].left, left);
+      columns[b].right = std::max(columns[b].right, right);
     }
   }
 }
@@ -664,6 +701,18 @@ void setRenderThreads(Scene& s, Workers* workers) {
   // Per thread, the frame and the depth cells of one band.
   s.tileCells = std::size_t(bandHeight(s)) * s.screenWidth;
   s.tiles.reset(new uint32_t[std::size_t(threads) * 2 * s.tileCells]);
+  s.rangeColumns.reset(new Columns[std::size_t(kMaxBinRanges) * s.bandCount]);
+  s.bandColumns.reset(new Columns[std::size_t(s.bandCount)]);
+  s.tileStates.reset(new Scene::TileState[std::size_t(threads)]);
+  forgetDrawnColumns(s);
+}
+
+void forgetDrawnColumns(Scene& s) {
+  s.frameColumnsKnown = s.depthColumnsKnown = false;
+  const int threads = s.workers != nullptr ? s.workers->threads() : 1;
+  if (s.tileStates != nullptr)
+    for (int t = 0; t < threads; ++t)
+      s.tileStates[t].frameKnown = s.tileStates[t].depthKnown = false;
 }
 
 void renderFrame(Scene& s, FrameTimes* times) {
@@ -733,7 +782,8 @@ void renderFrame(Scene& s, FrameTimes* times) {
       const std::size_t last = std::min<std::size_t>(first + perRange, s.faceCount);
       if (mode.flatColours) formFaceColours(s, first, last);
       binFaces(s, mode.reachesLowestRow, first, last,
-               s.bandRangeCounts.get() + std::size_t(r) * s.bandCount);
+               s.bandRangeCounts.get() + std::size_t(r) * s.bandCount,
+               s.rangeColumns.get() + std::size_t(r) * s.bandCount);
     });
     orderBands(s, ranges);
     std::atomic<int64_t> fillNanoseconds{0}, copyNanoseconds{0};
@@ -748,8 +798,20 @@ void renderFrame(Scene& s, FrameTimes* times) {
     // write-back streams past it instead of reading every line in first.
     const bool tileFrame = s.trailMode == 0;
     handRows = s.viewRows.take != nullptr && !isProfileSource(s.MeshSource);
+    // Where the last frame left the background and the depth clear outside
+    // its bands' columns, only the columns either frame drew are written.
+    const Columns whole{0, int(w)};
+    const bool reuse = s.reuseClearColumns;
+    const bool frameKnown = reuse && s.frameColumnsKnown;
+    const bool depthKnown = reuse && s.depthColumnsKnown && s.drawnDepthClear == mode.depthClear;
+    const bool clientKnown = frameKnown && s.viewRows.holdsLastFrame;
     runTasks(s, s.bandCount, [&](int task, int thread) {
       const int b = s.bandOrder[task];
+      Columns now{int(w), 0};
+      for (int r = 0; r < ranges; ++r)
+        now = hull(now, s.rangeColumns[std::size_t(r) * s.bandCount + b]);
+      Columns& drawn = s.bandColumns[b];
+      Scene::TileState& state = s.tileStates[thread];
       raster::Target band = view;
       band.bandTop = b * height;
       // The spare rows below the view belong to the last band, which draws
@@ -760,7 +822,7 @@ void renderFrame(Scene& s, FrameTimes* times) {
       bandLine.firstCell = std::size_t(band.bandTop) * w;
       if (!last) bandLine.cells = std::size_t(band.bandBottom) * w;
       const bool tiled = !last && band.bandBottom <= int(s.viewHeight);
-      const std::size_t first = std::size_t(band.bandTop) * w, cells = std::size_t(height) * w;
+      const std::size_t first = std::size_t(band.bandTop) * w;
       uint32_t* const tile = s.tiles.get() + std::size_t(thread) * 2 * s.tileCells;
       if (tiled) {
         // Cell i of the band's rows is tile[i - first]: the targets are the
@@ -773,8 +835,12 @@ void renderFrame(Scene& s, FrameTimes* times) {
           fillRows(band.bandTop, band.bandBottom);
           return;
         }
-        if (tileFrame) fillCells(tile, cells, 0u);
-        fillCells(tile + s.tileCells, cells, mode.depthClear);
+        // The tile is cleared where its last band drew.
+        if (tileFrame)
+          fillColumns(tile, height, w, reuse && state.frameKnown ? state.columns : whole, 0u);
+        const bool depthHeld = reuse && state.depthKnown && state.depthClear == mode.depthClear;
+        fillColumns(tile + s.tileCells, height, w, depthHeld ? state.columns : whole,
+                    mode.depthClear);
       };
       timed(fillNanoseconds, fill);
       const uint16_t* faces = s.bandFaces.get() + std::size_t(b) * kBandFaceCapacity;
@@ -786,19 +852,30 @@ void renderFrame(Scene& s, FrameTimes* times) {
         }
       }
       if (handRows) {
+        const Columns copied = tiled && clientKnown ? hull(drawn, now) : whole;
         timed(copyNanoseconds, [&] {
           s.viewRows.take(s.viewRows.context, s, band.frame, band.bandTop,
-                          std::min(band.bandBottom, int(s.viewHeight)));
+                          std::min(band.bandBottom, int(s.viewHeight)), copied.left, copied.right);
         });
       }
       if (tiled) {
         timed(fillNanoseconds, [&] {
-          if (tileFrame) streamCells(s.FrameBuffer.data() + first, tile, cells);
-          if (s.keepDepth) streamCells(s.DepthBuffer.data() + first, tile + s.tileCells, cells);
+          const Columns changed = hull(drawn, now);
+          if (tileFrame)
+            streamColumns(s.FrameBuffer.data() + first, tile, height, w,
+                          frameKnown ? changed : whole);
+          if (s.keepDepth)
+            streamColumns(s.DepthBuffer.data() + first, tile + s.tileCells, height, w,
+                          depthKnown ? changed : whole);
           _mm_sfence();  // the streamed cells are seen before the band counts as done
         });
+        state = {now, tileFrame, true, mode.depthClear};
       }
+      drawn = tiled ? now : whole;
     });
+    s.frameColumnsKnown = tileFrame && !isProfileSource(s.MeshSource);
+    s.depthColumnsKnown = s.keepDepth;
+    s.drawnDepthClear = mode.depthClear;
     if (times != nullptr) {
       // The fills, write-backs and copies ran inside the bands: their share
       // of the wall time is their sum over the threads that ran the bands.
@@ -810,6 +887,7 @@ void renderFrame(Scene& s, FrameTimes* times) {
       times->faces -= fill + copy;
     }
   } else {
+    forgetDrawnColumns(s);
     if (mode.flatColours) formFaceColours(s, 0, s.faceCount);
     for (std::size_t f = 0; f < s.faceCount; ++f) {
       const Face& face = s.Faces[f];

@@ -25,6 +25,10 @@ void renderFrame(Scene& scene, FrameTimes* times = nullptr);
 // alone). The frames are the same whatever the thread count.
 void setRenderThreads(Scene& scene, Workers* workers);
 
+// For anything but the frame renderer that has written FrameBuffer or
+// DepthBuffer: the next frame clears and copies them whole.
+void forgetDrawnColumns(Scene& scene);
+
 // The box around the selected profile's block of TransformedVertices, for
 // the profile sources; drawn over the faces, never outside FrameBuffer.
 void editorOutline(Scene& scene);

@@ -184,6 +184,36 @@ struct Scene {
   // and streamed out.
   std::unique_ptr<uint32_t[]> tiles;  // threads x 2 x tileCells
   std::size_t tileCells = 0;
+
+  // Columns left to right - 1 of a band's rows, outside which nothing was
+  // drawn: there the rows hold the background and the depth clear. Most
+  // models cover a part of the view, so the clears, write-backs and copies
+  // of the next frame only need the columns either frame drew.
+  struct DrawnColumns {
+    int32_t left, right;
+  };
+  // Per binning range and band, the columns its faces may reach this frame.
+  std::unique_ptr<DrawnColumns[]> rangeColumns;  // kMaxBinRanges x bandCount
+  // Per band, the columns the last frame drew, for the frame and depth
+  // buffers and the client image.
+  std::unique_ptr<DrawnColumns[]> bandColumns;  // bandCount
+  // Per thread, what its tile holds from the band it drew last: the frame
+  // half is background outside `columns` while frameKnown, the depth half
+  // is depthClear outside them while depthKnown.
+  struct TileState {
+    DrawnColumns columns;
+    bool frameKnown, depthKnown;
+    uint32_t depthClear;
+  };
+  std::unique_ptr<TileState[]> tileStates;  // threads
+  // Whether the tiled bands of FrameBuffer hold the background, and of
+  // DepthBuffer drawnDepthClear, outside bandColumns: anything but the
+  // frame renderer that writes them must clear these (forgetDrawnColumns).
+  bool frameColumnsKnown = false, depthColumnsKnown = false;
+  uint32_t drawnDepthClear = 0;
+  // The tests turn this off to hold the partial clears and copies to the
+  // whole ones.
+  bool reuseClearColumns = true;
   // Whether DepthBuffer must hold the frame's depth when it is done: false
   // only while nothing reads it (the window and the benchmark), which saves
   // writing it back.
@@ -195,11 +225,15 @@ struct Scene {
   // bottom - 1, from the thread that drew them (row y at frame + y *
   // screenWidth), while they are still in its cache; viewRowsTaken tells
   // whether the last frame did. Left out for the profile sources, whose
-  // outline is drawn over the whole frame afterwards.
+  // outline is drawn over the whole frame afterwards. Only columns left to
+  // right - 1 of the rows are handed over; outside them the rows hold what
+  // the last frame's did, which the target still holds when
+  // holdsLastFrame is set.
   struct ViewRows {
-    void (*take)(void* context, const Scene& scene, const uint32_t* frame, int top,
-                 int bottom) = nullptr;
+    void (*take)(void* context, const Scene& scene, const uint32_t* frame, int top, int bottom,
+                 int left, int right) = nullptr;
     void* context = nullptr;
+    bool holdsLastFrame = false;
   };
   ViewRows viewRows;
   bool viewRowsTaken = false;

@@ -105,6 +105,7 @@ void App::frame(FrameTimes* times) {
   const auto copyStart = std::chrono::steady_clock::now();
   // A banded frame has copied its rows as it drew them.
   if (!s.viewRowsTaken) copyView(client_, s);
+  viewCopied(client_, s);
   if (isProfileSource(s.MeshSource)) {
     redrawPanel(s);
     copyPanel(client_, s);

@@ -16,16 +16,19 @@ namespace {
 constexpr uint32_t kShownBits = 0x00FFFFFF;
 
 // The client image is only read again by the window system, so its cells
-// are written past the cache; that saves reading them in first.
+// are written past the cache; that saves reading them in first. Only whole
+// 64-byte lines: a line streamed in part goes out to memory on its own,
+// which costs more than fetching it.
 void copyRowShown(uint32_t* dst, const uint32_t* src, int columns) {
   int c = 0;
-  for (; c < columns && (reinterpret_cast<std::uintptr_t>(dst + c) & 15) != 0; ++c)
+  for (; c < columns && (reinterpret_cast<std::uintptr_t>(dst + c) & 63) != 0; ++c)
     dst[c] = src[c] & kShownBits;
   const __m128i shown = _mm_set1_epi32(int32_t(kShownBits));
-  for (; c + 4 <= columns; c += 4) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + c));
-    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + c), _mm_and_si128(v, shown));
-  }
+  for (; c + 16 <= columns; c += 16)
+    for (int k = c; k < c + 16; k += 4) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + k), _mm_and_si128(v, shown));
+    }
   for (; c < columns; ++c) dst[c] = src[c] & kShownBits;
 }
 
@@ -60,11 +63,13 @@ void resizeClient(ClientImage& image, int width, int height) {
   }
   image.pixels.assign(cells, kClassBackground);
   image.stripBackground = kClassBackground;
+  image.viewHeld = false;
 }
 
 void eraseClient(ClientImage& image) {
   std::fill(image.pixels.begin(), image.pixels.end(), kClassBackground);
   image.stripBackground = kClassBackground;
+  image.viewHeld = false;
 }
 
 void paintLabelStripBlack(ClientImage& image) {
@@ -115,11 +120,13 @@ namespace {
 
 // The client rows whose source rows lie in top to bottom - 1, as copyView
 // makes them.
-void copyViewRows(void* context, const Scene& scene, const uint32_t* frame, int top, int bottom) {
+void copyViewRows(void* context, const Scene& scene, const uint32_t* frame, int top, int bottom,
+                  int left, int right) {
   ClientImage& image = *static_cast<ClientImage*>(context);
   const StretchTables& tables = image.stretch;
   const int width = scene.screenWidth;
-  const int columns = std::min(width, image.width);
+  left = std::max(left, 0);
+  const int columns = std::min({width, image.width, right}) - left;
   const int rows =
       std::min(int(scene.viewHeight) + kLabelStripHeight, image.height - kLabelStripHeight);
   if (!consistent(image) || columns <= 0 || rows <= 0 || top >= bottom) return;
@@ -128,8 +135,8 @@ void copyViewRows(void* context, const Scene& scene, const uint32_t* frame, int 
   const int first = int(std::lower_bound(sourceRow, sourceRow + rows, uint32_t(top)) - sourceRow);
   const int end = int(std::lower_bound(sourceRow, sourceRow + rows, uint32_t(bottom)) - sourceRow);
   for (int r = first; r < end; ++r) {
-    copyRowShown(image.pixels.data() + std::size_t(kLabelStripHeight + r) * image.width,
-                 frame + std::size_t(sourceRow[r]) * width, columns);
+    copyRowShown(image.pixels.data() + std::size_t(kLabelStripHeight + r) * image.width + left,
+                 frame + std::size_t(sourceRow[r]) * width + left, columns);
   }
   _mm_sfence();  // the streaming stores are seen before the band counts as done
 }
@@ -139,11 +146,17 @@ void copyViewRows(void* context, const Scene& scene, const uint32_t* frame, int 
 void takeViewRows(ClientImage& image, Scene& scene) {
   // Built before any band copies, so the threads only read the tables.
   image.stretch.prepare(scene.screenWidth, scene.viewHeight);
-  scene.viewRows = {copyViewRows, &image};
+  scene.viewRows = {copyViewRows, &image, image.viewHeld};
+}
+
+void viewCopied(ClientImage& image, const Scene& scene) {
+  // The squeezed copy of the profile sources is not what the bands copy.
+  image.viewHeld = !isProfileSource(scene.MeshSource);
 }
 
 void copyPanel(ClientImage& image, const Scene& scene) {
   if (!consistent(image)) return;
+  image.viewHeld = false;  // the panel lies over the view's rows
   const auto [left, top] = panelOrigin(scene);
   const int firstColumn = std::max(0, -left);
   const int endColumn = std::min(kPanelSize, image.width - left);

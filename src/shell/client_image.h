@@ -33,6 +33,10 @@ struct ClientImage {
   // an erase, black after Space painted it.
   uint32_t stripBackground = kClassBackground;
   StretchTables stretch;
+  // The rows below the label strip hold the last frame's view as it was
+  // copied, nothing drawn over them since: the next frame need only copy
+  // the columns either frame drew. Whatever else draws there clears it.
+  bool viewHeld = false;
 };
 
 // Where the profile panel's top-left pixel lies in the client area: the
@@ -65,6 +69,10 @@ void copyView(ClientImage& image, const Scene& scene);
 // threads that draw it (Scene::viewRows), into this image; called before
 // each frame, so that the stretch tables fit this scene.
 void takeViewRows(ClientImage& image, Scene& scene);
+
+// After the frame: the view rows now hold it, copied by its bands or by
+// copyView.
+void viewCopied(ClientImage& image, const Scene& scene);
 
 // PanelBuffer rows 0..399 one to one at panelOrigin.
 void copyPanel(ClientImage& image, const Scene& scene);

@@ -122,6 +122,7 @@ void LabelRenderer::blit(ClientImage& image, const Bitmap& bitmap, int x, int y,
   const int firstRow = std::max(0, -y);
   const int endRow = std::min(bitmap.height, image.height - y);
   if (firstColumn >= endColumn) return;
+  if (y + endRow > kLabelStripHeight) image.viewHeld = false;
   for (int r = firstRow; r < endRow; ++r) {
     const uint32_t* src = bitmap.pixels.data() + std::size_t(r) * bitmap.width;
     uint32_t* dst = image.pixels.data() + std::size_t(y + r) * image.width + x;

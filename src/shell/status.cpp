@@ -216,6 +216,7 @@ void StatusLine::draw(ClientImage& image, LabelRenderer& label, const Scene& sce
   auto restore = [&](int from, int to, int clipLeft, int clipRight) {
     from = std::max(from, clipLeft);
     to = std::min({to, clipRight, image.width});
+    if (bottom > kLabelStripHeight && from < to) image.viewHeld = false;
     for (int y = kTop; y < bottom && from < to; ++y)
       std::fill_n(image.pixels.begin() + std::ptrdiff_t(y) * image.width + from, to - from,
                   image.stripBackground);
