@@ -23,6 +23,7 @@ struct BumpSpan : FixedPointFiller {
     return bumpedEnvironment(env, bump, v[1], v[2], v[3], v[4]);
   }
 };
+static_assert(kWithinCorners<BumpSpan>, "hiddenBehindDepth trusts its bounds");
 
 Corner<BumpSpan> bumpCorner(ScreenPoint p, CoordPair t, CoordPair e, int16_t z) {
   return corner<BumpSpan>(

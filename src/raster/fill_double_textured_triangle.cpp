@@ -24,6 +24,7 @@ struct DoubleTexturedSpan : FixedPointFiller {
     return modulate4(texelsAt(texture, lanes[1], lanes[2]), texelsAt(env, lanes[3], lanes[4]));
   }
 };
+static_assert(kWithinCorners<DoubleTexturedSpan>, "hiddenBehindDepth trusts its bounds");
 
 Corner<DoubleTexturedSpan> doubleTexturedCorner(ScreenPoint p, CoordPair t, CoordPair e,
                                                 int16_t z) {

@@ -14,6 +14,7 @@ struct FlatSpan : FixedPointFiller {
   __m256i shade8(const auto&) const { return _mm256_set1_epi32(int32_t(colour)); }
 #endif
 };
+static_assert(kWithinCorners<FlatSpan>, "hiddenBehindDepth trusts its bounds");
 
 }  // namespace
 

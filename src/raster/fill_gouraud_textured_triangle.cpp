@@ -21,6 +21,7 @@ struct GouraudTexturedSpan : FixedPointFiller {
     return modulate(texelAt(texture, v[4], v[5]), colour);
   }
 };
+static_assert(kWithinCorners<GouraudTexturedSpan>, "hiddenBehindDepth trusts its bounds");
 
 Corner<GouraudTexturedSpan> gouraudTexturedCorner(ScreenPoint p, ColourCorner c, CoordPair t) {
   return corner<GouraudTexturedSpan>(p,

@@ -56,6 +56,7 @@ struct GouraudSpan : FixedPointFiller {
   }
 #endif
 };
+static_assert(kWithinCorners<GouraudSpan>, "hiddenBehindDepth trusts its bounds");
 
 // {z, b, g, r} from the corner's b, g, r, z words in one register: the
 // channels widened unsigned, the depth signed.

@@ -19,6 +19,7 @@ struct TexturedSpan : FixedPointFiller {
   __m256i shade8(const __m256i* lanes) const { return texelsAt(map, lanes[1], lanes[2]); }
 #endif
 };
+static_assert(kWithinCorners<TexturedSpan>, "hiddenBehindDepth trusts its bounds");
 
 bool coordinateInMap(CoordPair t) {
   const int16_t u = int16_t(t & 0xFFFF), v = int16_t(t >> 16);

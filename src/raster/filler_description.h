@@ -117,6 +117,22 @@ inline constexpr std::size_t kAttributeCount = D::kAttributes.size();
 template <class D>
 inline constexpr bool kFixedPoint = std::is_same_v<typename D::Value, int32_t>;
 
+// Exact edge slopes of x and of the depth, truncated row steps and exact
+// clips keep every x between its corners' and every depth between its
+// row's ends, so within the corners': what hiddenBehindDepth relies on.
+template <class D>
+constexpr bool withinCorners() {
+  if constexpr (!kFixedPoint<D>) {
+    return false;
+  } else {
+    constexpr Attribute z = D::kAttributes[0];
+    return D::kXSlope == EdgeSlope::Exact && z.edge == EdgeSlope::Exact && z.end == RowEnd::Whole &&
+           z.step == RowStep::Truncated && z.clip == LeftClip::Exact;
+  }
+}
+template <class D>
+inline constexpr bool kWithinCorners = withinCorners<D>();
+
 template <class D>
 using Values = std::array<typename D::Value, kAttributeCount<D>>;
 

@@ -111,6 +111,16 @@ void fillBumpTexturedTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, Co
                               CoordPair c1, CoordPair c2, Map env, HeightMap bump,
                               const Target& target);
 
+// Whether a triangle of the flat, Gouraud, textured, bump, Gouraud and
+// texture or double textured filler would leave the target as it is, known
+// from its corners alone: every cell of the box they span, within the view
+// and the band, already holds a depth no farther than the nearest corner's.
+// Those fillers write nothing outside that box and no nearer depth. False
+// means only that the face may show.
+template <Path P = Path::Fast>
+bool hiddenBehindDepth(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0, int16_t z1,
+                       int16_t z2, const Target& target);
+
 // The flat triangle against single-precision depth cells.
 template <Path P = Path::Fast>
 void fillFlatTriangleFloatDepth(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, float z0, float z1,

@@ -284,21 +284,28 @@ struct ModeRow {
   bool reachesLowestRow = false;
   // The flat modes draw with FaceColours.
   bool flatColours = false;
+  // The mode's filler keeps depth and x within its corners, so that a face
+  // that the depth drawn so far hides can be left out (hiddenBehindDepth).
+  bool skipsHidden = false;
 };
 
 // One row per drawing mode, in RenderMode order; Space steps through them.
 constexpr ModeRow kModes[] = {
     {"Nodes of object                     ", kFixedDepthClear, drawPoints, drawPoints, true},
-    {"Flat Shading                        ", kFixedDepthClear, drawFlat, drawFlatWide, false, true},
-    {"Gouraud Shading                     ", kFixedDepthClear, drawGouraud, drawGouraudWide},
-    {"Spherical Environment Mapping       ", kFixedDepthClear, drawEnvironment,
-     drawEnvironmentWide},
-    {"Bump Mapping                        ", kFixedDepthClear, drawBump, drawBump},
-    {"Texture Maping                      ", kFixedDepthClear, drawTextured, drawTexturedWide},
+    {"Flat Shading                        ", kFixedDepthClear, drawFlat, drawFlatWide, false, true,
+     true},
+    {"Gouraud Shading                     ", kFixedDepthClear, drawGouraud, drawGouraudWide, false,
+     false, true},
+    {"Spherical Environment Mapping       ", kFixedDepthClear, drawEnvironment, drawEnvironmentWide,
+     false, false, true},
+    {"Bump Mapping                        ", kFixedDepthClear, drawBump, drawBump, false, false,
+     true},
+    {"Texture Maping                      ", kFixedDepthClear, drawTextured, drawTexturedWide,
+     false, false, true},
     {"Gouraud Shading and Texture Mapping ", kFixedDepthClear, drawGouraudTextured,
-     drawGouraudTextured},
+     drawGouraudTextured, false, false, true},
     {"Double Texture Mapping              ", kFixedDepthClear, drawDoubleTextured,
-     drawDoubleTextured},
+     drawDoubleTextured, false, false, true},
     {"Bump and Texture Mapping Pararell   ", kFixedDepthClear, drawBumpTextured, drawBumpTextured},
     {"Gouraud Shaded Line                 ", kFixedDepthClear, drawGouraudLine, drawGouraudLine,
      true},
@@ -587,6 +594,43 @@ void transformRange(Scene& s, const RotationMatrix& turn, const RotationMatrix& 
   }
 }
 
+// Leaves out the faces that the depth drawn so far hides, in the modes that
+// may. A face found hidden is a face whose set-up and rows are saved; one
+// found maybe seen has cost a read of its box for nothing. A mesh drawn far
+// side first hides few of its faces, so after a run of faces that may show
+// only every eighth is tested, until one is found hidden again.
+class HiddenFaces {
+ public:
+  HiddenFaces(const Scene& s, const ModeRow& mode)
+      : scene_(s),
+        test_(!mode.skipsHidden ? nullptr
+              : s.wideRows      ? raster::hiddenBehindDepth<Path::Wide>
+                                : raster::hiddenBehindDepth<Path::Fast>) {}
+
+  bool hidden(const Face& face, const raster::Target& target) {
+    if (test_ == nullptr) return false;
+    ++seen_;
+    if (misses_ >= kMissesBeforeSampling && seen_ % kSampleEvery != 0) return false;
+    const Scene& s = scene_;
+    if (test_(s.ScreenPoints[face.a], s.ScreenPoints[face.b], s.ScreenPoints[face.c],
+              s.ScreenDepths[face.a], s.ScreenDepths[face.b], s.ScreenDepths[face.c], target)) {
+      misses_ = 0;
+      return true;
+    }
+    ++misses_;
+    return false;
+  }
+
+ private:
+  static constexpr int kMissesBeforeSampling = 64;
+  static constexpr unsigned kSampleEvery = 8;
+  const Scene& scene_;
+  bool (*test_)(ScreenPoint, ScreenPoint, ScreenPoint, int16_t, int16_t, int16_t,
+                const raster::Target&);
+  int misses_ = 0;
+  unsigned seen_ = 0;
+};
+
 // At most 4 bands for each of 256 threads; band numbers fit 16 bits.
 constexpr int kMaxBands = 1024;
 
@@ -844,10 +888,12 @@ void renderFrame(Scene& s, FrameTimes* times) {
       };
       timed(fillNanoseconds, fill);
       const uint16_t* faces = s.bandFaces.get() + std::size_t(b) * kBandFaceCapacity;
+      HiddenFaces hidden(s, mode);
       for (int r = 0; r < ranges; ++r) {
         const uint16_t* slot = faces + std::size_t(r) * perRange;
         for (uint32_t i = 0, n = s.bandRangeCounts[std::size_t(r) * s.bandCount + b]; i < n; ++i) {
           const Face& face = s.Faces[slot[i]];
+          if (hidden.hidden(face, band)) continue;
           drawFace(FaceCorners{s, band, bandLine, slot[i], {face.a, face.b, face.c}});
         }
       }
@@ -889,8 +935,10 @@ void renderFrame(Scene& s, FrameTimes* times) {
   } else {
     forgetDrawnColumns(s);
     if (mode.flatColours) formFaceColours(s, 0, s.faceCount);
+    HiddenFaces hidden(s, mode);
     for (std::size_t f = 0; f < s.faceCount; ++f) {
       const Face& face = s.Faces[f];
+      if (hidden.hidden(face, view)) continue;
       drawFace(FaceCorners{s, view, line, uint16_t(f), {face.a, face.b, face.c}});
     }
   }
