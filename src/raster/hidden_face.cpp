@@ -66,9 +66,9 @@ bool hiddenBehindDepth(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z
   if constexpr (P == Path::Reference) {
     return coveredCellByCell(box, t);
   } else {
-    // A group of lanes that would run past the box's right end is moved
-    // left to end there, or to start the row: it reads cells of the same
-    // row, and more cells only make the answer "maybe seen" more often.
+    // Groups of lanes along each row of the box; one that would run past
+    // the row's end is moved left to end there, and lanes outside the box
+    // are masked off, so that the answer is the cell-by-cell one.
 #ifdef __AVX2__
     constexpr int kLanes = P == Path::Wide ? 8 : 4;
 #else
@@ -76,47 +76,68 @@ bool hiddenBehindDepth(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z
     constexpr int kLanes = 4;
 #endif
     if (t.width < kLanes) return coveredCellByCell(box, t);
-    const auto groupStart = [&](int x) { return std::max(std::min(x, box.right - kLanes), 0); };
+    const auto groupAt = [&](int x) { return std::max(std::min(x, box.right - kLanes), 0); };
     const std::size_t pitch = std::size_t(t.width);
     const uint32_t* row = t.depth + std::size_t(box.top) * pitch;
+    // Most faces of a fine mesh are at most two groups wide: the first from
+    // the box's left end, the second ending at its right end.
+    const int second = groupAt(box.right), first = std::min(box.left, second);
+    const bool narrow = box.right - box.left <= 2 * kLanes;
 #ifdef __AVX2__
     if constexpr (P == Path::Wide) {
-      const __m256i nearest = _mm256_set1_epi32(box.nearest);
-      const auto farther = [&](const uint32_t* cells) {
-        return _mm256_cmpgt_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells)),
-                                  nearest);
+      const __m256i nearest = _mm256_set1_epi32(box.nearest),
+                    lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+      const __m256i left = _mm256_set1_epi32(box.left - 1), right = _mm256_set1_epi32(box.right);
+      const auto inBox = [&](int x) {
+        const __m256i column = _mm256_add_epi32(lane, _mm256_set1_epi32(x));
+        return _mm256_and_si256(_mm256_cmpgt_epi32(column, left),
+                                _mm256_cmpgt_epi32(right, column));
       };
-      if (box.right - box.left <= 2 * kLanes) {
-        // Most faces of a fine mesh: two groups a row, the first from the
-        // left end, the second ending at the right end.
-        const int second = groupStart(box.right), first = std::min(box.left, second);
+      const auto farther = [&](const uint32_t* cells, __m256i mask) {
+        const __m256i stored = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells));
+        return _mm256_and_si256(_mm256_cmpgt_epi32(stored, nearest), mask);
+      };
+      if (narrow) {
+        const __m256i firstLanes = inBox(first), secondLanes = inBox(second);
         for (int y = box.top; y < box.bottom; ++y, row += pitch) {
-          const __m256i far = _mm256_or_si256(farther(row + first), farther(row + second));
+          const __m256i far =
+              _mm256_or_si256(farther(row + first, firstLanes), farther(row + second, secondLanes));
           if (!_mm256_testz_si256(far, far)) return false;
         }
         return true;
       }
       for (int y = box.top; y < box.bottom; ++y, row += pitch) {
         __m256i far = _mm256_setzero_si256();
-        for (int x = box.left;; x += kLanes) {
-          far = _mm256_or_si256(far, farther(row + groupStart(x)));
-          if (x + kLanes >= box.right) break;
-        }
+        for (int x = box.left; x < box.right; x += kLanes)
+          far = _mm256_or_si256(far, farther(row + groupAt(x), inBox(groupAt(x))));
         if (!_mm256_testz_si256(far, far)) return false;
       }
       return true;
     }
 #endif
-    const __m128i nearest = _mm_set1_epi32(box.nearest);
-    const auto farther = [&](const uint32_t* cells) {
-      return _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)), nearest);
+    const __m128i nearest = _mm_set1_epi32(box.nearest), lane = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i left = _mm_set1_epi32(box.left - 1), right = _mm_set1_epi32(box.right);
+    const auto inBox = [&](int x) {
+      const __m128i column = _mm_add_epi32(lane, _mm_set1_epi32(x));
+      return _mm_and_si128(_mm_cmpgt_epi32(column, left), _mm_cmplt_epi32(column, right));
     };
+    const auto farther = [&](const uint32_t* cells, __m128i mask) {
+      const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+      return _mm_and_si128(_mm_cmpgt_epi32(stored, nearest), mask);
+    };
+    if (narrow) {
+      const __m128i firstLanes = inBox(first), secondLanes = inBox(second);
+      for (int y = box.top; y < box.bottom; ++y, row += pitch) {
+        const __m128i far =
+            _mm_or_si128(farther(row + first, firstLanes), farther(row + second, secondLanes));
+        if (_mm_movemask_epi8(far) != 0) return false;
+      }
+      return true;
+    }
     for (int y = box.top; y < box.bottom; ++y, row += pitch) {
       __m128i far = _mm_setzero_si128();
-      for (int x = box.left;; x += kLanes) {
-        far = _mm_or_si128(far, farther(row + groupStart(x)));
-        if (x + kLanes >= box.right) break;
-      }
+      for (int x = box.left; x < box.right; x += kLanes)
+        far = _mm_or_si128(far, farther(row + groupAt(x), inBox(groupAt(x))));
       if (_mm_movemask_epi8(far) != 0) return false;
     }
     return true;
