@@ -601,19 +601,18 @@ void transformRange(Scene& s, const RotationMatrix& turn, const RotationMatrix& 
 // only every eighth is tested, until one is found hidden again.
 class HiddenFaces {
  public:
-  HiddenFaces(const Scene& s, const ModeRow& mode)
+  HiddenFaces(const Scene& s, const raster::Target& target)
       : scene_(s),
-        test_(!mode.skipsHidden ? nullptr
-              : s.wideRows      ? raster::hiddenBehindDepth<Path::Wide>
-                                : raster::hiddenBehindDepth<Path::Fast>) {}
+        target_(target),
+        test_(s.wideRows ? raster::hiddenBehindDepth<Path::Wide>
+                         : raster::hiddenBehindDepth<Path::Fast>) {}
 
-  bool hidden(const Face& face, const raster::Target& target) {
-    if (test_ == nullptr) return false;
+  bool operator()(const Face& face) {
     ++seen_;
     if (misses_ >= kMissesBeforeSampling && seen_ % kSampleEvery != 0) return false;
     const Scene& s = scene_;
     if (test_(s.ScreenPoints[face.a], s.ScreenPoints[face.b], s.ScreenPoints[face.c],
-              s.ScreenDepths[face.a], s.ScreenDepths[face.b], s.ScreenDepths[face.c], target)) {
+              s.ScreenDepths[face.a], s.ScreenDepths[face.b], s.ScreenDepths[face.c], target_)) {
       misses_ = 0;
       return true;
     }
@@ -625,6 +624,7 @@ class HiddenFaces {
   static constexpr int kMissesBeforeSampling = 64;
   static constexpr unsigned kSampleEvery = 8;
   const Scene& scene_;
+  const raster::Target& target_;
   bool (*test_)(ScreenPoint, ScreenPoint, ScreenPoint, int16_t, int16_t, int16_t,
                 const raster::Target&);
   int misses_ = 0;
@@ -888,14 +888,21 @@ void renderFrame(Scene& s, FrameTimes* times) {
       };
       timed(fillNanoseconds, fill);
       const uint16_t* faces = s.bandFaces.get() + std::size_t(b) * kBandFaceCapacity;
-      HiddenFaces hidden(s, mode);
-      for (int r = 0; r < ranges; ++r) {
-        const uint16_t* slot = faces + std::size_t(r) * perRange;
-        for (uint32_t i = 0, n = s.bandRangeCounts[std::size_t(r) * s.bandCount + b]; i < n; ++i) {
-          const Face& face = s.Faces[slot[i]];
-          if (hidden.hidden(face, band)) continue;
-          drawFace(FaceCorners{s, band, bandLine, slot[i], {face.a, face.b, face.c}});
+      const auto drawFaces = [&](auto&& hidden) {
+        for (int r = 0; r < ranges; ++r) {
+          const uint16_t* slot = faces + std::size_t(r) * perRange;
+          for (uint32_t i = 0, n = s.bandRangeCounts[std::size_t(r) * s.bandCount + b]; i < n;
+               ++i) {
+            const Face& face = s.Faces[slot[i]];
+            if (hidden(face)) continue;
+            drawFace(FaceCorners{s, band, bandLine, slot[i], {face.a, face.b, face.c}});
+          }
         }
+      };
+      if (mode.skipsHidden) {
+        drawFaces(HiddenFaces(s, band));
+      } else {
+        drawFaces([](const Face&) { return false; });
       }
       if (handRows) {
         const Columns copied = tiled && clientKnown ? hull(drawn, now) : whole;
@@ -935,11 +942,17 @@ void renderFrame(Scene& s, FrameTimes* times) {
   } else {
     forgetDrawnColumns(s);
     if (mode.flatColours) formFaceColours(s, 0, s.faceCount);
-    HiddenFaces hidden(s, mode);
-    for (std::size_t f = 0; f < s.faceCount; ++f) {
-      const Face& face = s.Faces[f];
-      if (hidden.hidden(face, view)) continue;
-      drawFace(FaceCorners{s, view, line, uint16_t(f), {face.a, face.b, face.c}});
+    const auto drawFaces = [&](auto&& hidden) {
+      for (std::size_t f = 0; f < s.faceCount; ++f) {
+        const Face& face = s.Faces[f];
+        if (hidden(face)) continue;
+        drawFace(FaceCorners{s, view, line, uint16_t(f), {face.a, face.b, face.c}});
+      }
+    };
+    if (mode.skipsHidden) {
+      drawFaces(HiddenFaces(s, view));
+    } else {
+      drawFaces([](const Face&) { return false; });
     }
   }
   s.viewRowsTaken = handRows;
