@@ -55,6 +55,75 @@ enum class Bound { Empty, Cells, Unknown };
   return true;
 }
 
+// Lanes of depth cells: four in SSE2, eight in the wide build.
+struct FourLanes {
+  using Cells = __m128i;
+  static constexpr int kCount = 4;
+  static Cells all(int32_t v) { return _mm_set1_epi32(v); }
+  static Cells numbered() { return _mm_setr_epi32(0, 1, 2, 3); }
+  static Cells load(const uint32_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  }
+  static Cells add(Cells a, Cells b) { return _mm_add_epi32(a, b); }
+  static Cells greater(Cells a, Cells b) { return _mm_cmpgt_epi32(a, b); }
+  static Cells both(Cells a, Cells b) { return _mm_and_si128(a, b); }
+  static Cells either(Cells a, Cells b) { return _mm_or_si128(a, b); }
+  static bool any(Cells a) { return _mm_movemask_epi8(a) != 0; }
+};
+#ifdef __AVX2__
+struct EightLanes {
+  using Cells = __m256i;
+  static constexpr int kCount = 8;
+  static Cells all(int32_t v) { return _mm256_set1_epi32(v); }
+  static Cells numbered() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+  static Cells load(const uint32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
+  static Cells add(Cells a, Cells b) { return _mm256_add_epi32(a, b); }
+  static Cells greater(Cells a, Cells b) { return _mm256_cmpgt_epi32(a, b); }
+  static Cells both(Cells a, Cells b) { return _mm256_and_si256(a, b); }
+  static Cells either(Cells a, Cells b) { return _mm256_or_si256(a, b); }
+  static bool any(Cells a) { return !_mm256_testz_si256(a, a); }
+};
+#endif
+
+// The same answer a group of lanes at a time along each row of the box. A
+// group that would run past the row's end is moved left to end there, and
+// its lanes outside the box are masked off.
+template <class L>
+[[gnu::always_inline]] inline bool coveredByGroups(const Box& box, const Target& t) {
+  constexpr int n = L::kCount;
+  if (t.width < n) return coveredCellByCell(box, t);
+  const auto groupAt = [&](int x) { return std::max(std::min(x, box.right - n), 0); };
+  const auto inBox = [&, left = L::all(box.left - 1), right = L::all(box.right)](int x) {
+    const auto column = L::add(L::numbered(), L::all(x));
+    return L::both(L::greater(column, left), L::greater(right, column));
+  };
+  const auto nearest = L::all(box.nearest);
+  const auto farther = [&](const uint32_t* cells, auto lanes) {
+    return L::both(L::greater(L::load(cells), nearest), lanes);
+  };
+  const std::size_t pitch = std::size_t(t.width);
+  const uint32_t* row = t.depth + std::size_t(box.top) * pitch;
+  if (box.right - box.left <= 2 * n) {
+    // Most faces of a fine mesh: two groups a row, the first from the
+    // box's left end, the second ending at its right end.
+    const int second = groupAt(box.right), first = std::min(box.left, second);
+    const auto firstLanes = inBox(first), secondLanes = inBox(second);
+    for (int y = box.top; y < box.bottom; ++y, row += pitch)
+      if (L::any(L::either(farther(row + first, firstLanes), farther(row + second, secondLanes))))
+        return false;
+    return true;
+  }
+  for (int y = box.top; y < box.bottom; ++y, row += pitch) {
+    auto far = L::all(0);
+    for (int x = box.left; x < box.right; x += n)
+      far = L::either(far, farther(row + groupAt(x), inBox(groupAt(x))));
+    if (L::any(far)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 template <Path P>
@@ -65,82 +134,14 @@ bool hiddenBehindDepth(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z
   if (bound != Bound::Cells) return bound == Bound::Empty;
   if constexpr (P == Path::Reference) {
     return coveredCellByCell(box, t);
-  } else {
-    // Groups of lanes along each row of the box; one that would run past
-    // the row's end is moved left to end there, and lanes outside the box
-    // are masked off, so that the answer is the cell-by-cell one.
+  } else if constexpr (P == Path::Wide) {
 #ifdef __AVX2__
-    constexpr int kLanes = P == Path::Wide ? 8 : 4;
+    return coveredByGroups<EightLanes>(box, t);
 #else
     static_assert(P != Path::Wide, "the wide path is built with 256-bit lanes");
-    constexpr int kLanes = 4;
 #endif
-    if (t.width < kLanes) return coveredCellByCell(box, t);
-    const auto groupAt = [&](int x) { return std::max(std::min(x, box.right - kLanes), 0); };
-    const std::size_t pitch = std::size_t(t.width);
-    const uint32_t* row = t.depth + std::size_t(box.top) * pitch;
-    // Most faces of a fine mesh are at most two groups wide: the first from
-    // the box's left end, the second ending at its right end.
-    const int second = groupAt(box.right), first = std::min(box.left, second);
-    const bool narrow = box.right - box.left <= 2 * kLanes;
-#ifdef __AVX2__
-    if constexpr (P == Path::Wide) {
-      const __m256i nearest = _mm256_set1_epi32(box.nearest),
-                    lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-      const __m256i left = _mm256_set1_epi32(box.left - 1), right = _mm256_set1_epi32(box.right);
-      const auto inBox = [&](int x) {
-        const __m256i column = _mm256_add_epi32(lane, _mm256_set1_epi32(x));
-        return _mm256_and_si256(_mm256_cmpgt_epi32(column, left),
-                                _mm256_cmpgt_epi32(right, column));
-      };
-      const auto farther = [&](const uint32_t* cells, __m256i mask) {
-        const __m256i stored = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells));
-        return _mm256_and_si256(_mm256_cmpgt_epi32(stored, nearest), mask);
-      };
-      if (narrow) {
-        const __m256i firstLanes = inBox(first), secondLanes = inBox(second);
-        for (int y = box.top; y < box.bottom; ++y, row += pitch) {
-          const __m256i far =
-              _mm256_or_si256(farther(row + first, firstLanes), farther(row + second, secondLanes));
-          if (!_mm256_testz_si256(far, far)) return false;
-        }
-        return true;
-      }
-      for (int y = box.top; y < box.bottom; ++y, row += pitch) {
-        __m256i far = _mm256_setzero_si256();
-        for (int x = box.left; x < box.right; x += kLanes)
-          far = _mm256_or_si256(far, farther(row + groupAt(x), inBox(groupAt(x))));
-        if (!_mm256_testz_si256(far, far)) return false;
-      }
-      return true;
-    }
-#endif
-    const __m128i nearest = _mm_set1_epi32(box.nearest), lane = _mm_setr_epi32(0, 1, 2, 3);
-    const __m128i left = _mm_set1_epi32(box.left - 1), right = _mm_set1_epi32(box.right);
-    const auto inBox = [&](int x) {
-      const __m128i column = _mm_add_epi32(lane, _mm_set1_epi32(x));
-      return _mm_and_si128(_mm_cmpgt_epi32(column, left), _mm_cmplt_epi32(column, right));
-    };
-    const auto farther = [&](const uint32_t* cells, __m128i mask) {
-      const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
-      return _mm_and_si128(_mm_cmpgt_epi32(stored, nearest), mask);
-    };
-    if (narrow) {
-      const __m128i firstLanes = inBox(first), secondLanes = inBox(second);
-      for (int y = box.top; y < box.bottom; ++y, row += pitch) {
-        const __m128i far =
-            _mm_or_si128(farther(row + first, firstLanes), farther(row + second, secondLanes));
-        if (_mm_movemask_epi8(far) != 0) return false;
-      }
-      return true;
-    }
-    for (int y = box.top; y < box.bottom; ++y, row += pitch) {
-      __m128i far = _mm_setzero_si128();
-      for (int x = box.left; x < box.right; x += kLanes)
-        far = _mm_or_si128(far, farther(row + groupAt(x), inBox(groupAt(x))));
-      if (_mm_movemask_epi8(far) != 0) return false;
-    }
-    return true;
+  } else {
+    return coveredByGroups<FourLanes>(box, t);
   }
 }
 

@@ -598,7 +598,7 @@ void transformRange(Scene& s, const RotationMatrix& turn, const RotationMatrix& 
 // may. A face found hidden is a face whose set-up and rows are saved; one
 // found maybe seen has cost a read of its box for nothing. A mesh drawn far
 // side first hides few of its faces, so after a run of faces that may show
-// only every eighth is tested, until one is found hidden again.
+// only every 32nd is tested, until one is found hidden again.
 class HiddenFaces {
  public:
   HiddenFaces(const Scene& s, const raster::Target& target)
@@ -622,7 +622,7 @@ class HiddenFaces {
 
  private:
   static constexpr int kMissesBeforeSampling = 64;
-  static constexpr unsigned kSampleEvery = 8;
+  static constexpr unsigned kSampleEvery = 32;
   const Scene& scene_;
   const raster::Target& target_;
   bool (*test_)(ScreenPoint, ScreenPoint, ScreenPoint, int16_t, int16_t, int16_t,
