@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "raster/depth_walk.h"
 #include "raster_support.h"
 
 namespace orlesk::raster::filler_tests {
@@ -60,10 +61,10 @@ class RandomScenes {
 };
 
 using HiddenTest = bool (*)(ScreenPoint, ScreenPoint, ScreenPoint, int16_t, int16_t, int16_t,
-                            const Target&);
+                            const Target&, Ties);
 
-bool hidden(HiddenTest test, const Face& f, const Target& t) {
-  return test(f.p[0], f.p[1], f.p[2], f.z[0], f.z[1], f.z[2], t);
+bool hidden(HiddenTest test, const Face& f, const Target& t, Ties ties = Ties::Lose) {
+  return test(f.p[0], f.p[1], f.p[2], f.z[0], f.z[1], f.z[2], t, ties);
 }
 
 const std::vector<std::array<int, 3>> kSizes = {{16, 12, 4}, {40, 30, 4}, {7, 6, 2}, {37, 20, 3}};
@@ -79,9 +80,12 @@ TEST(HiddenBehindDepth, FastBuildsAgreeWithTheCellByCellTest) {
     for (int i = 0; i < 4000; ++i) {
       const Target target = r.scene(t);
       const Face f = r.face(t);
-      const bool expected = hidden(hiddenBehindDepth<Path::Reference>, f, target);
-      ++found[expected];
-      for (HiddenTest test : fast) ASSERT_EQ(hidden(test, f, target), expected) << "face " << i;
+      for (Ties ties : {Ties::Lose, Ties::MayWin}) {
+        const bool expected = hidden(hiddenBehindDepth<Path::Reference>, f, target, ties);
+        if (ties == Ties::Lose) ++found[expected];
+        for (HiddenTest test : fast)
+          ASSERT_EQ(hidden(test, f, target, ties), expected) << "face " << i;
+      }
     }
     EXPECT_GT(found[0], 400);
     EXPECT_GT(found[1], 400);
@@ -174,6 +178,44 @@ TEST(HiddenBehindDepth, AHiddenFaceDrawsNothing) {
   }
 }
 
+// The walk of depths meets the cells each served filler tests, with the
+// depth it tests there: writing each depth that passes gives the filler's
+// depth buffer, over walls of ties and holes, at the ends of the 16-bit
+// range and in bands.
+TEST(ForEachDepth, GivesEachServedFillersDepths) {
+  const bool wide = wideLanesAvailable();
+  for (const auto& [name, fill] : servedFillers()) {
+    SCOPED_TRACE(name);
+    for (const auto& s : kSizes) {
+      SCOPED_TRACE(::testing::Message() << s[0] << " x " << s[1]);
+      TestTarget t(s[0], s[1], s[2]);
+      RandomScenes r(23);
+      int changed = 0;
+      for (int i = 0; i < 1500; ++i) {
+        const Target target = r.scene(t);
+        const Face f = r.face(t);
+        const std::vector<uint32_t> frame = t.frame, depth = t.depth;
+        std::vector<uint32_t> walked = depth;
+        Target walk = target;
+        walk.depth = walked.data();
+        forEachDepth(f.p[0], f.p[1], f.p[2], f.z[0], f.z[1], f.z[2], walk,
+                     [](int, int, int32_t z, uint32_t& cell) {
+                       if (nearer(z, cell)) cell = uint32_t(z);
+                     });
+        changed += walked != depth;
+        for (const Path p : {Path::Reference, Path::Fast, Path::Wide}) {
+          if (p == Path::Wide && !wide) continue;
+          t.frame = frame;
+          t.depth = depth;
+          fill(f, target, p);
+          ASSERT_EQ(t.depth, walked) << "face " << i;
+        }
+      }
+      EXPECT_GT(changed, 300);
+    }
+  }
+}
+
 // The bound is the nearest corner's own depth: a wall at it hides the face,
 // a wall a unit of 1/256 farther does not. Corners so far apart that the
 // fillers' differences wrap are never called hidden, even behind the
@@ -183,20 +225,28 @@ TEST(HiddenBehindDepth, BoundIsTheNearestCornerUnlessDifferencesWrap) {
   struct Case {
     Face face;
     int32_t wall;
+    Ties ties;
     bool hidden;
   };
+  // Where ties may be the face's, a wall at its nearest depth no longer
+  // hides it; 1/256 nearer does.
   const Case cases[] = {
-      {face, toFixed(5), true},
-      {face, toFixed(5) + 1, false},
-      {face, INT32_MIN, true},
-      {{face.p, {-32768, 0, 32767}}, INT32_MIN, false},
-      {{{pt(-32768, 2), pt(12, 2), pt(32767, 10)}, face.z}, INT32_MIN, false},
+      {face, toFixed(5), Ties::Lose, true},
+      {face, toFixed(5) + 1, Ties::Lose, false},
+      {face, toFixed(5), Ties::MayWin, false},
+      {face, toFixed(5) - 1, Ties::MayWin, true},
+      {face, INT32_MIN, Ties::Lose, true},
+      {{face.p, {-32768, 0, 32767}}, INT32_MIN, Ties::Lose, false},
+      {{{pt(-32768, 2), pt(12, 2), pt(32767, 10)}, face.z}, INT32_MIN, Ties::Lose, false},
   };
   for (const Case& c : cases) {
     TestTarget t;
     std::fill(t.depth.begin(), t.depth.end(), uint32_t(c.wall));
-    for (HiddenTest test : {hiddenBehindDepth<Path::Reference>, hiddenBehindDepth<Path::Fast>})
-      EXPECT_EQ(hidden(test, c.face, t.target()), c.hidden) << c.wall;
+    std::vector<HiddenTest> tests = {hiddenBehindDepth<Path::Reference>,
+                                     hiddenBehindDepth<Path::Fast>};
+    if (wideLanesAvailable()) tests.push_back(hiddenBehindDepth<Path::Wide>);
+    for (HiddenTest test : tests)
+      EXPECT_EQ(hidden(test, c.face, t.target(), c.ties), c.hidden) << c.wall;
     fillFlatTriangle<Path::Reference>(c.face.p[0], c.face.p[1], c.face.p[2], c.face.z[0],
                                       c.face.z[1], c.face.z[2], 0x123456, t.target());
     if (c.hidden) {

@@ -111,15 +111,21 @@ void fillBumpTexturedTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, Co
                               CoordPair c1, CoordPair c2, Map env, HeightMap bump,
                               const Target& target);
 
+// How a face meets a cell of the depth it would write: drawn in face order
+// it loses the tie, as only a strictly nearer depth passes; drawn ahead of
+// a face that came before it, the tie may be its own.
+enum class Ties { Lose, MayWin };
+
 // Whether a triangle of the flat, Gouraud, textured, bump, Gouraud and
 // texture or double textured filler would leave the target as it is, known
 // from its corners alone: every cell of the box they span, within the view
-// and the band, already holds a depth no farther than the nearest corner's.
-// Those fillers write nothing outside that box and no nearer depth. False
-// means only that the face may show.
+// and the band, already holds a depth no farther than the nearest corner's
+// (strictly nearer, where ties may be the face's). Those fillers write
+// nothing outside that box and no nearer depth. False means only that the
+// face may show.
 template <Path P = Path::Fast>
 bool hiddenBehindDepth(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0, int16_t z1,
-                       int16_t z2, const Target& target);
+                       int16_t z2, const Target& target, Ties ties = Ties::Lose);
 
 // The flat triangle against single-precision depth cells.
 template <Path P = Path::Fast>

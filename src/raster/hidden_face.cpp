@@ -128,10 +128,12 @@ template <class L>
 
 template <Path P>
 bool hiddenBehindDepth(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0, int16_t z1,
-                       int16_t z2, const Target& t) {
+                       int16_t z2, const Target& t, Ties ties) {
   Box box;
   const Bound bound = boxOf(p0, p1, p2, z0, z1, z2, t, box);
   if (bound != Bound::Cells) return bound == Bound::Empty;
+  // A cell nearer than the bound by at least 1/256 is strictly nearer.
+  if (ties == Ties::MayWin) box.nearest -= 1;
   if constexpr (P == Path::Reference) {
     return coveredCellByCell(box, t);
   } else if constexpr (P == Path::Wide) {

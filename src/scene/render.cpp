@@ -14,6 +14,7 @@
 #include "raster/filler_description.h"
 #include "raster/fillers.h"
 #include "raster/fixed_point.h"
+#include "scene/face_order.h"
 #include "scene/transform.h"
 #include "scene/workers.h"
 
@@ -594,42 +595,21 @@ void transformRange(Scene& s, const RotationMatrix& turn, const RotationMatrix& 
   }
 }
 
-// Leaves out the faces that the depth drawn so far hides, in the modes that
-// may. A face found hidden is a face whose set-up and rows are saved; one
-// found maybe seen has cost a read of its box for nothing. A mesh drawn far
-// side first hides few of its faces, so after a run of faces that may show
-// only every 32nd is tested, until one is found hidden again.
-class HiddenFaces {
- public:
-  HiddenFaces(const Scene& s, const raster::Target& target)
-      : scene_(s),
-        target_(target),
-        test_(s.wideRows ? raster::hiddenBehindDepth<Path::Wide>
-                         : raster::hiddenBehindDepth<Path::Fast>) {}
+// Keeps the later side while its faces mostly hide behind the others, and
+// turns it when they do not; when neither side does, the next frames draw
+// in face order, and then try again.
+constexpr int kFramesInFaceOrder = 16;
 
-  bool operator()(const Face& face) {
-    ++seen_;
-    if (misses_ >= kMissesBeforeSampling && seen_ % kSampleEvery != 0) return false;
-    const Scene& s = scene_;
-    if (test_(s.ScreenPoints[face.a], s.ScreenPoints[face.b], s.ScreenPoints[face.c],
-              s.ScreenDepths[face.a], s.ScreenDepths[face.b], s.ScreenDepths[face.c], target_)) {
-      misses_ = 0;
-      return true;
-    }
-    ++misses_;
-    return false;
+void learnLaterSide(Scene& s, uint32_t later, uint32_t hidden) {
+  if (later == 0) return;
+  if (2 * hidden >= later) {
+    s.laterSideTurned = false;
+    return;
   }
-
- private:
-  static constexpr int kMissesBeforeSampling = 64;
-  static constexpr unsigned kSampleEvery = 32;
-  const Scene& scene_;
-  const raster::Target& target_;
-  bool (*test_)(ScreenPoint, ScreenPoint, ScreenPoint, int16_t, int16_t, int16_t,
-                const raster::Target&);
-  int misses_ = 0;
-  unsigned seen_ = 0;
-};
+  s.laterSide = -s.laterSide;
+  if (s.laterSideTurned) s.framesInFaceOrder = kFramesInFaceOrder;
+  s.laterSideTurned = !s.laterSideTurned;
+}
 
 // At most 4 bands for each of 256 threads; band numbers fit 16 bits.
 constexpr int kMaxBands = 1024;
@@ -748,6 +728,9 @@ void setRenderThreads(Scene& s, Workers* workers) {
   s.rangeColumns.reset(new Columns[std::size_t(kMaxBinRanges) * s.bandCount]);
   s.bandColumns.reset(new Columns[std::size_t(s.bandCount)]);
   s.tileStates.reset(new Scene::TileState[std::size_t(threads)]);
+  s.laterFaces.reset(new uint16_t[std::size_t(threads) * kBandFaceCapacity]);
+  s.drawnFaces.reset(new uint16_t[std::size_t(threads) * kBandFaceCapacity]);
+  s.drawnBoxes.reset(new int16_t[std::size_t(threads) * kDrawnBoxCells]);
   forgetDrawnColumns(s);
 }
 
@@ -849,6 +832,8 @@ void renderFrame(Scene& s, FrameTimes* times) {
     const bool frameKnown = reuse && s.frameColumnsKnown;
     const bool depthKnown = reuse && s.depthColumnsKnown && s.drawnDepthClear == mode.depthClear;
     const bool clientKnown = frameKnown && s.viewRows.holdsLastFrame;
+    const bool sideLater = mode.skipsHidden && s.drawsSideLater && s.framesInFaceOrder == 0;
+    std::atomic<uint32_t> laterFaces{0}, hiddenLaterFaces{0};
     runTasks(s, s.bandCount, [&](int task, int thread) {
       const int b = s.bandOrder[task];
       Columns now{int(w), 0};
@@ -888,21 +873,27 @@ void renderFrame(Scene& s, FrameTimes* times) {
       };
       timed(fillNanoseconds, fill);
       const uint16_t* faces = s.bandFaces.get() + std::size_t(b) * kBandFaceCapacity;
-      const auto drawFaces = [&](auto&& hidden) {
+      const auto forEachFace = [&](auto&& visit) {
         for (int r = 0; r < ranges; ++r) {
           const uint16_t* slot = faces + std::size_t(r) * perRange;
-          for (uint32_t i = 0, n = s.bandRangeCounts[std::size_t(r) * s.bandCount + b]; i < n;
-               ++i) {
-            const Face& face = s.Faces[slot[i]];
-            if (hidden(face)) continue;
-            drawFace(FaceCorners{s, band, bandLine, slot[i], {face.a, face.b, face.c}});
-          }
+          for (uint32_t i = 0, n = s.bandRangeCounts[std::size_t(r) * s.bandCount + b]; i < n; ++i)
+            visit(slot[i]);
         }
       };
-      if (mode.skipsHidden) {
-        drawFaces(HiddenFaces(s, band));
+      const auto draw = [&](uint16_t f) {
+        const Face& face = s.Faces[f];
+        drawFace(FaceCorners{s, band, bandLine, f, {face.a, face.b, face.c}});
+      };
+      if (sideLater) {
+        const LaterSideCount c = drawSideLater(s, band, thread, forEachFace, draw);
+        laterFaces += c.later;
+        hiddenLaterFaces += c.hidden;
+      } else if (mode.skipsHidden) {
+        forEachFace([&, hidden = HiddenFaces(s, band)](uint16_t f) mutable {
+          if (!hidden(s.Faces[f])) draw(f);
+        });
       } else {
-        drawFaces([](const Face&) { return false; });
+        forEachFace(draw);
       }
       if (handRows) {
         const Columns copied = tiled && clientKnown ? hull(drawn, now) : whole;
@@ -926,6 +917,11 @@ void renderFrame(Scene& s, FrameTimes* times) {
       }
       drawn = tiled ? now : whole;
     });
+    if (sideLater) {
+      learnLaterSide(s, laterFaces.load(), hiddenLaterFaces.load());
+    } else if (s.framesInFaceOrder > 0) {
+      --s.framesInFaceOrder;
+    }
     s.frameColumnsKnown = tileFrame && !isProfileSource(s.MeshSource);
     s.depthColumnsKnown = s.keepDepth;
     s.drawnDepthClear = mode.depthClear;

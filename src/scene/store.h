@@ -206,6 +206,20 @@ struct Scene {
     uint32_t depthClear;
   };
   std::unique_ptr<TileState[]> tileStates;  // threads
+  // Per thread, for a band that draws the faces of one side after the
+  // others (face_order.h): the faces put off, the faces drawn so far and
+  // the boxes of those, in six rows.
+  std::unique_ptr<uint16_t[]> laterFaces;  // threads x kBandFaceCapacity
+  std::unique_ptr<uint16_t[]> drawnFaces;  // threads x kBandFaceCapacity
+  std::unique_ptr<int16_t[]> drawnBoxes;   // threads x kDrawnBoxCells
+  // The side put off (the sign of a face's area on the screen), and what
+  // the last frames said of it: most of a closed model's far side hides
+  // behind its near one once that is drawn. The tests turn it off to hold
+  // the order to face order.
+  bool drawsSideLater = true;
+  int laterSide = 1;
+  bool laterSideTurned = false;
+  int framesInFaceOrder = 0;
   // Whether the tiled bands of FrameBuffer hold the background, and of
   // DepthBuffer drawnDepthClear, outside bandColumns: anything but the
   // frame renderer that writes them must clear these (forgetDrawnColumns).
