@@ -181,7 +181,7 @@ TEST(HiddenBehindDepth, AHiddenFaceDrawsNothing) {
 // The walk of depths meets the cells each served filler tests, with the
 // depth it tests there: writing each depth that passes gives the filler's
 // depth buffer, over walls of ties and holes, at the ends of the 16-bit
-// range and in bands.
+// range and in bands. The four-lane look for ties finds what it finds.
 TEST(ForEachDepth, GivesEachServedFillersDepths) {
   const bool wide = wideLanesAvailable();
   for (const auto& [name, fill] : servedFillers()) {
@@ -190,19 +190,31 @@ TEST(ForEachDepth, GivesEachServedFillersDepths) {
       SCOPED_TRACE(::testing::Message() << s[0] << " x " << s[1]);
       TestTarget t(s[0], s[1], s[2]);
       RandomScenes r(23);
-      int changed = 0;
+      int changed = 0, ties = 0;
       for (int i = 0; i < 1500; ++i) {
         const Target target = r.scene(t);
         const Face f = r.face(t);
+        if (i % 2 == 0) {
+          // A twin drawn in part: cells holding the face's own depths.
+          forEachDepth(f.p[0], f.p[1], f.p[2], f.z[0], f.z[1], f.z[2], target,
+                       [&](int, int, int32_t z, uint32_t& cell) {
+                         if (r.in(0, 3) == 0) cell = uint32_t(z);
+                       });
+        }
         const std::vector<uint32_t> frame = t.frame, depth = t.depth;
         std::vector<uint32_t> walked = depth;
         Target walk = target;
         walk.depth = walked.data();
+        bool tied = false;
         forEachDepth(f.p[0], f.p[1], f.p[2], f.z[0], f.z[1], f.z[2], walk,
-                     [](int, int, int32_t z, uint32_t& cell) {
+                     [&](int, int, int32_t z, uint32_t& cell) {
+                       tied |= z == int32_t(cell);
                        if (nearer(z, cell)) cell = uint32_t(z);
                      });
         changed += walked != depth;
+        ties += tied;
+        ASSERT_EQ(tiesSomeDepth(f.p[0], f.p[1], f.p[2], f.z[0], f.z[1], f.z[2], target), tied)
+            << "face " << i;
         for (const Path p : {Path::Reference, Path::Fast, Path::Wide}) {
           if (p == Path::Wide && !wide) continue;
           t.frame = frame;
@@ -211,7 +223,8 @@ TEST(ForEachDepth, GivesEachServedFillersDepths) {
           ASSERT_EQ(t.depth, walked) << "face " << i;
         }
       }
-      EXPECT_GT(changed, 300);
+      EXPECT_GT(changed, 200);
+      EXPECT_GT(ties, 200);
     }
   }
 }

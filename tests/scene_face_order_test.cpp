@@ -16,18 +16,18 @@
 namespace orlesk::shell {
 namespace {
 
-// A wavy sheet whose every face comes twice, over its own copy of the
+// A sheet, wavy or flat, whose every face comes twice, over its own copy of the
 // corners and running the other way: the twins give each cell they share
 // the same depth, one is of each side, and which comes first in face order
 // alternates. The copies' normals point apart, so the twins' colours differ
 // in the flat and the Gouraud modes.
-void loadTwinSheet(Scene& s, int n) {
+void loadTwinSheet(Scene& s, int n, float wave) {
   s.vertexCount = 0;
   for (int copy = 0; copy < 2; ++copy)
     for (int i = 0; i <= n; ++i)
       for (int j = 0; j <= n; ++j) {
         const float x = 2.0f * i / n - 1, y = 2.0f * j / n - 1;
-        s.Vertices[s.vertexCount++] = {x, y, 0.25f * std::sin(3 * x) * std::cos(2 * y)};
+        s.Vertices[s.vertexCount++] = {x, y, wave * std::sin(3 * x) * std::cos(2 * y)};
       }
   const auto at = [&](int copy, int i, int j) {
     return uint16_t(copy * (n + 1) * (n + 1) + i * (n + 1) + j);
@@ -45,34 +45,40 @@ void loadTwinSheet(Scene& s, int n) {
       }
   prepareMesh(s);
   generateTexCoords(s);
+  // Some corners of the second copy leave the map: the texture mode drops
+  // their faces, which must then settle no tie.
+  for (int v = (n + 1) * (n + 1); v < int(s.vertexCount); v += 7) s.TexCoords[v].u = 600;
 }
 
 TEST(FaceOrder, OneSideLaterGivesTheFrameOfFaceOrder) {
-  for (const int threads : {1, 3}) {
-    SampleApp inOrder, sideLater;
-    ASSERT_TRUE(inOrder.start("cube.3ds", 9, threads, 320, 240));
-    ASSERT_TRUE(sideLater.start("cube.3ds", 9, threads, 320, 240));
-    Scene& a = inOrder.app.scene();
-    Scene& b = sideLater.app.scene();
-    loadTwinSheet(a, 24);
-    loadTwinSheet(b, 24);
-    a.drawsSideLater = false;
-    ASSERT_GT(b.bandCount, 1);
-    for (int mode = 0; mode < kModeCount; ++mode)
-      for (const int side : {1, -1})
-        for (const uint32_t turn : {0u, 40u, 100u, 128u, 200u}) {
-          for (Scene* s : {&a, &b}) {
-            s->RenderMode = uint8_t(mode);
-            s->zoom = float(s->viewHeight / 2u) * (turn == 100 ? 4.0f : 0.8f);
-            s->rotationAngle = {turn, 30, 11};
-            s->laterSide = side;
-            s->framesInFaceOrder = 0;
-            renderFrame(*s);
+  for (const int threads : {1, 3})
+    for (const float wave : {0.25f, 0.0f}) {
+      SampleApp inOrder, sideLater;
+      ASSERT_TRUE(inOrder.start("cube.3ds", 9, threads, 320, 240));
+      ASSERT_TRUE(sideLater.start("cube.3ds", 9, threads, 320, 240));
+      Scene& a = inOrder.app.scene();
+      Scene& b = sideLater.app.scene();
+      loadTwinSheet(a, 24, wave);
+      loadTwinSheet(b, 24, wave);
+      a.drawsSideLater = false;
+      a.keepDepth = b.keepDepth = true;
+      ASSERT_GT(b.bandCount, 1);
+      for (int mode = 0; mode < kModeCount; ++mode)
+        for (const int side : {1, -1})
+          for (const uint32_t turn : {0u, 40u, 100u, 128u, 200u}) {
+            for (Scene* s : {&a, &b}) {
+              s->RenderMode = uint8_t(mode);
+              s->zoom = float(s->viewHeight / 2u) * (turn == 100 ? 4.0f : 0.8f);
+              s->rotationAngle = {turn, 30, 11};
+              s->laterSide = side;
+              s->framesInFaceOrder = 0;
+              renderFrame(*s);
+            }
+            EXPECT_TRUE(a.FrameBuffer == b.FrameBuffer && a.DepthBuffer == b.DepthBuffer)
+                << "threads " << threads << " mode " << mode << " side " << side << " turn "
+                << turn;
           }
-          EXPECT_TRUE(a.FrameBuffer == b.FrameBuffer && a.DepthBuffer == b.DepthBuffer)
-              << "threads " << threads << " mode " << mode << " side " << side << " turn " << turn;
-        }
-  }
+    }
 }
 
 }  // namespace

@@ -20,11 +20,7 @@ struct TexturedSpan : FixedPointFiller {
 #endif
 };
 static_assert(kWithinCorners<TexturedSpan>, "hiddenBehindDepth trusts its bounds");
-
-bool coordinateInMap(CoordPair t) {
-  const int16_t u = int16_t(t & 0xFFFF), v = int16_t(t >> 16);
-  return u >= 0 && v >= 0 && u < kMapSide && v < kMapSide;
-}
+static_assert(kMapSide == 512, "coordinatesInMap keeps to the map");
 
 Corner<TexturedSpan> texturedCorner(ScreenPoint p, CoordPair t, int16_t z) {
   return corner<TexturedSpan>(p, {z, int32_t(t & 0xFFFF), int32_t(t >> 16)});
@@ -42,7 +38,7 @@ void fillTexturedTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, CoordP
   const auto below = [&](ScreenPoint p) { return pointY(p) >= target.viewHeight; };
   const auto right = [&](ScreenPoint p) { return pointX(p) >= target.width; };
   if (below(p0) && below(p1) && below(p2) && right(p0) && right(p1) && right(p2)) return;
-  if (!coordinateInMap(t0) || !coordinateInMap(t1) || !coordinateInMap(t2)) return;
+  if (!coordinatesInMap(t0, t1, t2)) return;
   fillTriangle<P>(
       TexturedSpan{{}, map},
       {texturedCorner(p0, t0, z0), texturedCorner(p1, t1, z1), texturedCorner(p2, t2, z2)}, target);

@@ -77,6 +77,16 @@ template <Path P = Path::Fast>
 void fillGouraudTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, ColourCorner c0,
                          ColourCorner c1, ColourCorner c2, const Target& target);
 
+// The textured filler draws a face only when all its coordinates lie in
+// the map, u and v 0 to 511: it drops any other whole, wrapping nothing.
+constexpr bool coordinatesInMap(CoordPair t0, CoordPair t1, CoordPair t2) {
+  const auto in = [](CoordPair t) {
+    const int16_t u = int16_t(t & 0xFFFF), v = int16_t(t >> 16);
+    return u >= 0 && v >= 0 && u < 512 && v < 512;
+  };
+  return in(t0) && in(t1) && in(t2);
+}
+
 template <Path P = Path::Fast>
 void fillTexturedTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, CoordPair t0,
                           CoordPair t1, CoordPair t2, int16_t z0, int16_t z1, int16_t z2, Map map,

@@ -44,6 +44,18 @@ struct ScreenFace {
   void forEachDepth(const raster::Target& t, Visit&& visit) const {
     raster::forEachDepth(p[0], p[1], p[2], z[0], z[1], z[2], t, visit);
   }
+  bool tiesSomeDepth(const raster::Target& t) const {
+    return raster::tiesSomeDepth(p[0], p[1], p[2], z[0], z[1], z[2], t);
+  }
+  // The cells of the box the corners span.
+  int64_t boxCells() const {
+    using raster::pointX, raster::pointY;
+    const auto span = [](int a, int b, int c) {
+      return int64_t(std::max({a, b, c})) - std::min({a, b, c});
+    };
+    return span(pointX(p[0]), pointX(p[1]), pointX(p[2])) *
+           span(pointY(p[0]), pointY(p[1]), pointY(p[2]));
+  }
   // Twice the area on the screen, signed: positive for corners that run
   // clockwise with y down.
   int64_t area() const {
@@ -132,10 +144,7 @@ class DrawnFaces {
   // that cell the same depth; a cell it takes is moved 1/256 farther, so
   // that its fill writes it with its depth.
   void settleTies(uint16_t face, const ScreenFace& mine) {
-    bool tied = false;
-    mine.forEachDepth(band_,
-                      [&](int, int, int32_t z, uint32_t cell) { tied |= z == int32_t(cell); });
-    if (!tied) return;
+    if (!mine.tiesSomeDepth(band_)) return;
     // The drawn faces before it in face order: those of the face-order pass
     // up to it, and all of the later side so far.
     const uint32_t before = uint32_t(std::lower_bound(faces_, faces_ + firstLater_, face) - faces_);
@@ -262,17 +271,22 @@ class DrawnFaces {
 // that ties a cell settles it first (DrawnFaces::settleTies).
 //
 // forEachFace(visit) calls visit(face) for the band's faces in face order;
-// draw(face) fills one.
-template <class ForEachFace, class Draw>
+// takes(face) tells whether the mode's filler draws the face at all, and
+// draw(face) fills one. Faces whose box spans more than largestLater cells
+// keep their place.
+template <class ForEachFace, class Takes, class Draw>
 LaterSideCount drawSideLater(const Scene& s, const raster::Target& band, int thread,
-                             ForEachFace&& forEachFace, Draw&& draw) {
+                             int64_t largestLater, ForEachFace&& forEachFace, Takes&& takes,
+                             Draw&& draw) {
   face_order_detail::DrawnFaces drawn(s, band, thread);
   uint16_t* const later = s.laterFaces.get() + std::size_t(thread) * kBandFaceCapacity;
   LaterSideCount count;
   HiddenFaces hidden(s, band);
   forEachFace([&](uint16_t f) {
+    // A face the filler drops writes nothing, and must not settle a tie.
+    if (!takes(f)) return;
     const ScreenFace corners(s, s.Faces[f]);
-    if (s.laterSide * corners.area() > 0) {
+    if (s.laterSide * corners.area() > 0 && corners.boxCells() <= largestLater) {
       later[count.later++] = f;
       return;
     }

@@ -205,6 +205,14 @@ void drawTexturedThrough(const FaceCorners& f) {
 void drawTextured(const FaceCorners& f) { drawTexturedThrough<Path::Fast>(f); }
 void drawTexturedWide(const FaceCorners& f) { drawTexturedThrough<Path::Wide>(f); }
 
+// The textured filler drops a face whose coordinates leave the map.
+bool takesEnvironmentFace(const FaceCorners& f) {
+  return raster::coordinatesInMap(f.envCoord(0), f.envCoord(1), f.envCoord(2));
+}
+bool takesTexturedFace(const FaceCorners& f) {
+  return raster::coordinatesInMap(f.texCoord(0), f.texCoord(1), f.texCoord(2));
+}
+
 void drawBump(const FaceCorners& f) {
   raster::fillBumpTriangle(f.point(0), f.point(1), f.point(2), f.texCoord(0), f.texCoord(1),
                            f.texCoord(2), f.envCoord(0), f.envCoord(1), f.envCoord(2), f.z(0),
@@ -286,23 +294,29 @@ struct ModeRow {
   // The flat modes draw with FaceColours.
   bool flatColours = false;
   // The mode's filler keeps depth and x within its corners, so that a face
-  // that the depth drawn so far hides can be left out (hiddenBehindDepth).
+  // that the depth drawn so far hides can be left out (hiddenBehindDepth),
+  // and one side of the model drawn after the other (drawSideLater).
   bool skipsHidden = false;
+  // The largest box, in cells, of a face put off to the later side: a
+  // flat face costs little more to fill than its box costs to read.
+  int64_t largestLater = INT64_MAX;
+  // Whether the filler draws a face at all, where it may drop one whole.
+  bool (*takesFace)(const FaceCorners&) = nullptr;
 };
 
 // One row per drawing mode, in RenderMode order; Space steps through them.
 constexpr ModeRow kModes[] = {
     {"Nodes of object                     ", kFixedDepthClear, drawPoints, drawPoints, true},
     {"Flat Shading                        ", kFixedDepthClear, drawFlat, drawFlatWide, false, true,
-     true},
+     true, 512},
     {"Gouraud Shading                     ", kFixedDepthClear, drawGouraud, drawGouraudWide, false,
      false, true},
     {"Spherical Environment Mapping       ", kFixedDepthClear, drawEnvironment, drawEnvironmentWide,
-     false, false, true},
+     false, false, true, INT64_MAX, takesEnvironmentFace},
     {"Bump Mapping                        ", kFixedDepthClear, drawBump, drawBump, false, false,
      true},
     {"Texture Maping                      ", kFixedDepthClear, drawTextured, drawTexturedWide,
-     false, false, true},
+     false, false, true, INT64_MAX, takesTexturedFace},
     {"Gouraud Shading and Texture Mapping ", kFixedDepthClear, drawGouraudTextured,
      drawGouraudTextured, false, false, true},
     {"Double Texture Mapping              ", kFixedDepthClear, drawDoubleTextured,
@@ -880,12 +894,17 @@ void renderFrame(Scene& s, FrameTimes* times) {
             visit(slot[i]);
         }
       };
-      const auto draw = [&](uint16_t f) {
+      const auto corners = [&](uint16_t f) {
         const Face& face = s.Faces[f];
-        drawFace(FaceCorners{s, band, bandLine, f, {face.a, face.b, face.c}});
+        return FaceCorners{s, band, bandLine, f, {face.a, face.b, face.c}};
       };
+      const auto draw = [&](uint16_t f) { drawFace(corners(f)); };
       if (sideLater) {
-        const LaterSideCount c = drawSideLater(s, band, thread, forEachFace, draw);
+        const auto takes = [&](uint16_t f) {
+          return mode.takesFace == nullptr || mode.takesFace(corners(f));
+        };
+        const LaterSideCount c =
+            drawSideLater(s, band, thread, mode.largestLater, forEachFace, takes, draw);
         laterFaces += c.later;
         hiddenLaterFaces += c.hidden;
       } else if (mode.skipsHidden) {
