@@ -142,8 +142,10 @@ class DrawnFaces {
   // Before `face` of the later side is drawn: each cell whose depth it ties
   // is its own unless a face before it in face order, drawn already, gives
   // that cell the same depth; a cell it takes is moved 1/256 farther, so
-  // that its fill writes it with its depth.
-  void settleTies(uint16_t face, const ScreenFace& mine) {
+  // that its fill writes it with its depth. takes(face) tells whether the
+  // filler drew a face at all: one it dropped gave no cell its depth.
+  template <class Takes>
+  void settleTies(uint16_t face, const ScreenFace& mine, Takes&& takes) {
     if (!mine.tiesSomeDepth(band_)) return;
     // The drawn faces before it in face order: those of the face-order pass
     // up to it, and all of the later side so far.
@@ -153,8 +155,11 @@ class DrawnFaces {
     uint32_t n = 0;
     const bool everyFace =
         !meeting(0, before, box, candidate, n) || !meeting(firstLater_, count_, box, candidate, n);
+    const auto gives = [&](uint32_t i, int x, int y, int32_t z) {
+      return holds(i, x, y, z) && depthAt(i, x, y) == z && takes(faces_[i]);
+    };
     const auto takenBefore = [&](uint32_t i, int x, int y, int32_t z) {
-      return faces_[i] < face && holds(i, x, y, z) && depthAt(i, x, y) == z;
+      return faces_[i] < face && gives(i, x, y, z);
     };
     mine.forEachDepth(band_, [&](int x, int y, int32_t z, uint32_t& cell) {
       if (z != int32_t(cell)) return;
@@ -170,7 +175,7 @@ class DrawnFaces {
       if (z == int32_t(raster::kFixedDepthClear)) {
         bool later = false;
         for (uint32_t i = 0; i < count_ && !later; ++i)
-          later = faces_[i] > face && holds(i, x, y, z) && depthAt(i, x, y) == z;
+          later = faces_[i] > face && gives(i, x, y, z);
         if (!later) return;
       }
       cell += 1;
@@ -273,7 +278,8 @@ class DrawnFaces {
 // forEachFace(visit) calls visit(face) for the band's faces in face order;
 // takes(face) tells whether the mode's filler draws the face at all, and
 // draw(face) fills one. Faces whose box spans more than largestLater cells
-// keep their place.
+// keep their place. A face the filler drops writes nothing wherever it
+// comes; it must only not settle a tie, nor count in one.
 template <class ForEachFace, class Takes, class Draw>
 LaterSideCount drawSideLater(const Scene& s, const raster::Target& band, int thread,
                              int64_t largestLater, ForEachFace&& forEachFace, Takes&& takes,
@@ -283,8 +289,6 @@ LaterSideCount drawSideLater(const Scene& s, const raster::Target& band, int thr
   LaterSideCount count;
   HiddenFaces hidden(s, band);
   forEachFace([&](uint16_t f) {
-    // A face the filler drops writes nothing, and must not settle a tie.
-    if (!takes(f)) return;
     const ScreenFace corners(s, s.Faces[f]);
     if (s.laterSide * corners.area() > 0 && corners.boxCells() <= largestLater) {
       later[count.later++] = f;
@@ -303,7 +307,8 @@ LaterSideCount drawSideLater(const Scene& s, const raster::Target& band, int thr
       ++count.hidden;
       continue;
     }
-    drawn.settleTies(f, corners);
+    if (!takes(f)) continue;
+    drawn.settleTies(f, corners, takes);
     draw(f);
     drawn.add(f, corners);
   }

@@ -205,10 +205,9 @@ void drawTexturedThrough(const FaceCorners& f) {
 void drawTextured(const FaceCorners& f) { drawTexturedThrough<Path::Fast>(f); }
 void drawTexturedWide(const FaceCorners& f) { drawTexturedThrough<Path::Wide>(f); }
 
-// The textured filler drops a face whose coordinates leave the map.
-bool takesEnvironmentFace(const FaceCorners& f) {
-  return raster::coordinatesInMap(f.envCoord(0), f.envCoord(1), f.envCoord(2));
-}
+// The textured filler drops a face whose coordinates leave the map. The
+// environment pairs come from mapIndex, always within it; texture
+// coordinates come from files.
 bool takesTexturedFace(const FaceCorners& f) {
   return raster::coordinatesInMap(f.texCoord(0), f.texCoord(1), f.texCoord(2));
 }
@@ -312,7 +311,7 @@ constexpr ModeRow kModes[] = {
     {"Gouraud Shading                     ", kFixedDepthClear, drawGouraud, drawGouraudWide, false,
      false, true},
     {"Spherical Environment Mapping       ", kFixedDepthClear, drawEnvironment, drawEnvironmentWide,
-     false, false, true, INT64_MAX, takesEnvironmentFace},
+     false, false, true},
     {"Bump Mapping                        ", kFixedDepthClear, drawBump, drawBump, false, false,
      true},
     {"Texture Maping                      ", kFixedDepthClear, drawTextured, drawTexturedWide,
