@@ -151,31 +151,43 @@ std::vector<std::pair<const char*, Fill>> servedFillers() {
   };
 }
 
-TEST(HiddenBehindDepth, AHiddenFaceDrawsNothing) {
-  const bool wide = wideLanesAvailable();
+// The paths this processor runs.
+std::vector<Path> paths() {
+  if (wideLanesAvailable()) return {Path::Reference, Path::Fast, Path::Wide};
+  return {Path::Reference, Path::Fast};
+}
+
+// body(fill, target, scenes) for each served filler at each size.
+template <class Body>
+void eachServedFiller(uint32_t seed, Body&& body) {
   for (const auto& [name, fill] : servedFillers()) {
     SCOPED_TRACE(name);
     for (const auto& s : kSizes) {
       SCOPED_TRACE(::testing::Message() << s[0] << " x " << s[1]);
       TestTarget t(s[0], s[1], s[2]);
-      RandomScenes r(11);
-      int hiddenFaces = 0;
-      for (int i = 0; i < 1500; ++i) {
-        const Target target = r.scene(t);
-        const Face f = r.face(t);
-        if (!hidden(hiddenBehindDepth<Path::Reference>, f, target)) continue;
-        ++hiddenFaces;
-        const std::vector<uint32_t> frame = t.frame, depth = t.depth;
-        for (const Path p : {Path::Reference, Path::Fast, Path::Wide}) {
-          if (p == Path::Wide && !wide) continue;
-          fill(f, target, p);
-          ASSERT_EQ(t.frame, frame) << "face " << i;
-          ASSERT_EQ(t.depth, depth) << "face " << i;
-        }
-      }
-      EXPECT_GT(hiddenFaces, 150);
+      RandomScenes r(seed);
+      body(fill, t, r);
     }
   }
+}
+
+TEST(HiddenBehindDepth, AHiddenFaceDrawsNothing) {
+  eachServedFiller(11, [](const Fill& fill, TestTarget& t, RandomScenes& r) {
+    int hiddenFaces = 0;
+    for (int i = 0; i < 1500; ++i) {
+      const Target target = r.scene(t);
+      const Face f = r.face(t);
+      if (!hidden(hiddenBehindDepth<Path::Reference>, f, target)) continue;
+      ++hiddenFaces;
+      const std::vector<uint32_t> frame = t.frame, depth = t.depth;
+      for (const Path p : paths()) {
+        fill(f, target, p);
+        ASSERT_EQ(t.frame, frame) << "face " << i;
+        ASSERT_EQ(t.depth, depth) << "face " << i;
+      }
+    }
+    EXPECT_GT(hiddenFaces, 150);
+  });
 }
 
 // The walk of depths meets the cells each served filler tests, with the
@@ -183,50 +195,43 @@ TEST(HiddenBehindDepth, AHiddenFaceDrawsNothing) {
 // depth buffer, over walls of ties and holes, at the ends of the 16-bit
 // range and in bands. The four-lane look for ties finds what it finds.
 TEST(ForEachDepth, GivesEachServedFillersDepths) {
-  const bool wide = wideLanesAvailable();
-  for (const auto& [name, fill] : servedFillers()) {
-    SCOPED_TRACE(name);
-    for (const auto& s : kSizes) {
-      SCOPED_TRACE(::testing::Message() << s[0] << " x " << s[1]);
-      TestTarget t(s[0], s[1], s[2]);
-      RandomScenes r(23);
-      int changed = 0, ties = 0;
-      for (int i = 0; i < 1500; ++i) {
-        const Target target = r.scene(t);
-        const Face f = r.face(t);
-        if (i % 2 == 0) {
-          // A twin drawn in part: cells holding the face's own depths.
-          forEachDepth(f.p[0], f.p[1], f.p[2], f.z[0], f.z[1], f.z[2], target,
-                       [&](int, int, int32_t z, uint32_t& cell) {
-                         if (r.in(0, 3) == 0) cell = uint32_t(z);
-                       });
-        }
-        const std::vector<uint32_t> frame = t.frame, depth = t.depth;
-        std::vector<uint32_t> walked = depth;
-        Target walk = target;
-        walk.depth = walked.data();
-        bool tied = false;
-        forEachDepth(f.p[0], f.p[1], f.p[2], f.z[0], f.z[1], f.z[2], walk,
-                     [&](int, int, int32_t z, uint32_t& cell) {
-                       tied |= z == int32_t(cell);
-                       if (nearer(z, cell)) cell = uint32_t(z);
-                     });
-        changed += walked != depth;
-        ties += tied;
-        ASSERT_EQ(tiesSomeDepth(f.p[0], f.p[1], f.p[2], f.z[0], f.z[1], f.z[2], target), tied)
-            << "face " << i;
-        for (const Path p : {Path::Reference, Path::Fast, Path::Wide}) {
-          if (p == Path::Wide && !wide) continue;
-          t.frame = frame;
-          t.depth = depth;
-          fill(f, target, p);
-          ASSERT_EQ(t.depth, walked) << "face " << i;
-        }
+  eachServedFiller(23, [](const Fill& fill, TestTarget& t, RandomScenes& r) {
+    int changed = 0, ties = 0;
+    for (int i = 0; i < 1500; ++i) {
+      const Target target = r.scene(t);
+      const Face f = r.face(t);
+      const auto walk = [&](const Target& on, auto&& visit) {
+        forEachDepth(f.p[0], f.p[1], f.p[2], f.z[0], f.z[1], f.z[2], on, visit);
+      };
+      if (i % 2 == 0) {
+        // A twin drawn in part: cells holding the face's own depths.
+        walk(target, [&](int, int, int32_t z, uint32_t& cell) {
+          if (r.in(0, 3) == 0) cell = uint32_t(z);
+        });
       }
-      EXPECT_GT(changed, 200);
-      EXPECT_GT(ties, 200);
+      const std::vector<uint32_t> frame = t.frame, depth = t.depth;
+      std::vector<uint32_t> walked = depth;
+      Target walkedTarget = target;
+      walkedTarget.depth = walked.data();
+      bool tied = false;
+      walk(walkedTarget, [&](int, int, int32_t z, uint32_t& cell) {
+        tied |= z == int32_t(cell);
+        if (nearer(z, cell)) cell = uint32_t(z);
+      });
+      changed += walked != depth;
+      ties += tied;
+      ASSERT_EQ(tiesSomeDepth(f.p[0], f.p[1], f.p[2], f.z[0], f.z[1], f.z[2], target), tied)
+          << "face " << i;
+      for (const Path p : paths()) {
+        t.frame = frame;
+        t.depth = depth;
+        fill(f, target, p);
+        ASSERT_EQ(t.depth, walked) << "face " << i;
+      }
     }
-  }
+    EXPECT_GT(changed, 200);
+    EXPECT_GT(ties, 200);
+  });
 }
 
 // The bound is the nearest corner's own depth: a wall at it hides the face,
