@@ -47,15 +47,6 @@ struct ScreenFace {
   bool tiesSomeDepth(const raster::Target& t) const {
     return raster::tiesSomeDepth(p[0], p[1], p[2], z[0], z[1], z[2], t);
   }
-  // The cells of the box the corners span.
-  int64_t boxCells() const {
-    using raster::pointX, raster::pointY;
-    const auto span = [](int a, int b, int c) {
-      return int64_t(std::max({a, b, c})) - std::min({a, b, c});
-    };
-    return span(pointX(p[0]), pointX(p[1]), pointX(p[2])) *
-           span(pointY(p[0]), pointY(p[1]), pointY(p[2]));
-  }
   // Twice the area on the screen, signed: positive for corners that run
   // clockwise with y down.
   int64_t area() const {
@@ -277,20 +268,18 @@ class DrawnFaces {
 //
 // forEachFace(visit) calls visit(face) for the band's faces in face order;
 // takes(face) tells whether the mode's filler draws the face at all, and
-// draw(face) fills one. Faces whose box spans more than largestLater cells
-// keep their place. A face the filler drops writes nothing wherever it
+// draw(face) fills one. A face the filler drops writes nothing wherever it
 // comes; it must only not settle a tie, nor count in one.
 template <class ForEachFace, class Takes, class Draw>
 LaterSideCount drawSideLater(const Scene& s, const raster::Target& band, int thread,
-                             int64_t largestLater, ForEachFace&& forEachFace, Takes&& takes,
-                             Draw&& draw) {
+                             ForEachFace&& forEachFace, Takes&& takes, Draw&& draw) {
   face_order_detail::DrawnFaces drawn(s, band, thread);
   uint16_t* const later = s.laterFaces.get() + std::size_t(thread) * kBandFaceCapacity;
   LaterSideCount count;
   HiddenFaces hidden(s, band);
   forEachFace([&](uint16_t f) {
     const ScreenFace corners(s, s.Faces[f]);
-    if (s.laterSide * corners.area() > 0 && corners.boxCells() <= largestLater) {
+    if (s.laterSide * corners.area() > 0) {
       later[count.later++] = f;
       return;
     }

@@ -296,9 +296,6 @@ struct ModeRow {
   // that the depth drawn so far hides can be left out (hiddenBehindDepth),
   // and one side of the model drawn after the other (drawSideLater).
   bool skipsHidden = false;
-  // The largest box, in cells, of a face put off to the later side: a
-  // flat face costs little more to fill than its box costs to read.
-  int64_t largestLater = INT64_MAX;
   // Whether the filler draws a face at all, where it may drop one whole.
   bool (*takesFace)(const FaceCorners&) = nullptr;
 };
@@ -307,7 +304,7 @@ struct ModeRow {
 constexpr ModeRow kModes[] = {
     {"Nodes of object                     ", kFixedDepthClear, drawPoints, drawPoints, true},
     {"Flat Shading                        ", kFixedDepthClear, drawFlat, drawFlatWide, false, true,
-     true, 512},
+     true},
     {"Gouraud Shading                     ", kFixedDepthClear, drawGouraud, drawGouraudWide, false,
      false, true},
     {"Spherical Environment Mapping       ", kFixedDepthClear, drawEnvironment, drawEnvironmentWide,
@@ -315,7 +312,7 @@ constexpr ModeRow kModes[] = {
     {"Bump Mapping                        ", kFixedDepthClear, drawBump, drawBump, false, false,
      true},
     {"Texture Maping                      ", kFixedDepthClear, drawTextured, drawTexturedWide,
-     false, false, true, INT64_MAX, takesTexturedFace},
+     false, false, true, takesTexturedFace},
     {"Gouraud Shading and Texture Mapping ", kFixedDepthClear, drawGouraudTextured,
      drawGouraudTextured, false, false, true},
     {"Double Texture Mapping              ", kFixedDepthClear, drawDoubleTextured,
@@ -902,8 +899,7 @@ void renderFrame(Scene& s, FrameTimes* times) {
         const auto takes = [&](uint16_t f) {
           return mode.takesFace == nullptr || mode.takesFace(corners(f));
         };
-        const LaterSideCount c =
-            drawSideLater(s, band, thread, mode.largestLater, forEachFace, takes, draw);
+        const LaterSideCount c = drawSideLater(s, band, thread, forEachFace, takes, draw);
         laterFaces += c.later;
         hiddenLaterFaces += c.hidden;
       } else if (mode.skipsHidden) {
