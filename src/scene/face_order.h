@@ -36,6 +36,8 @@ struct ScreenFace {
   ScreenFace(const Scene& s, const Face& f)
       : p{s.ScreenPoints[f.a], s.ScreenPoints[f.b], s.ScreenPoints[f.c]},
         z{s.ScreenDepths[f.a], s.ScreenDepths[f.b], s.ScreenDepths[f.c]} {}
+  explicit ScreenFace(const Scene::LaterFace& l)
+      : p{l.points[0], l.points[1], l.points[2]}, z{l.depths[0], l.depths[1], l.depths[2]} {}
 
   bool hidden(HiddenTest test, const raster::Target& t, raster::Ties ties) const {
     return test(p[0], p[1], p[2], z[0], z[1], z[2], t, ties);
@@ -274,13 +276,15 @@ template <class ForEachFace, class Takes, class Draw>
 LaterSideCount drawSideLater(const Scene& s, const raster::Target& band, int thread,
                              ForEachFace&& forEachFace, Takes&& takes, Draw&& draw) {
   face_order_detail::DrawnFaces drawn(s, band, thread);
-  uint16_t* const later = s.laterFaces.get() + std::size_t(thread) * kBandFaceCapacity;
+  Scene::LaterFace* const later = s.laterFaces.get() + std::size_t(thread) * kBandFaceCapacity;
   LaterSideCount count;
   HiddenFaces hidden(s, band);
   forEachFace([&](uint16_t f) {
     const ScreenFace corners(s, s.Faces[f]);
     if (s.laterSide * corners.area() > 0) {
-      later[count.later++] = f;
+      later[count.later++] = {{corners.p[0], corners.p[1], corners.p[2]},
+                              {corners.z[0], corners.z[1], corners.z[2]},
+                              f};
       return;
     }
     if (hidden(corners)) return;
@@ -290,8 +294,8 @@ LaterSideCount drawSideLater(const Scene& s, const raster::Target& band, int thr
   drawn.startLater();
   const HiddenTest test = hiddenTestFor(s);
   for (uint32_t i = 0; i < count.later; ++i) {
-    const uint16_t f = later[i];
-    const ScreenFace corners(s, s.Faces[f]);
+    const uint16_t f = later[i].face;
+    const ScreenFace corners(later[i]);
     if (corners.hidden(test, band, raster::Ties::MayWin)) {
       ++count.hidden;
       continue;

@@ -738,7 +738,7 @@ void setRenderThreads(Scene& s, Workers* workers) {
   s.rangeColumns.reset(new Columns[std::size_t(kMaxBinRanges) * s.bandCount]);
   s.bandColumns.reset(new Columns[std::size_t(s.bandCount)]);
   s.tileStates.reset(new Scene::TileState[std::size_t(threads)]);
-  s.laterFaces.reset(new uint16_t[std::size_t(threads) * kBandFaceCapacity]);
+  s.laterFaces.reset(new Scene::LaterFace[std::size_t(threads) * kBandFaceCapacity]);
   s.drawnFaces.reset(new uint16_t[std::size_t(threads) * kBandFaceCapacity]);
   s.drawnBoxes.reset(new int16_t[std::size_t(threads) * kDrawnBoxCells]);
   forgetDrawnColumns(s);

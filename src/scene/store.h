@@ -206,12 +206,19 @@ struct Scene {
     uint32_t depthClear;
   };
   std::unique_ptr<TileState[]> tileStates;  // threads
+  // A face put off to the later side, with its corners as read for its
+  // area, so that they are not gathered a second time.
+  struct LaterFace {
+    uint32_t points[3];
+    int16_t depths[3];
+    uint16_t face;
+  };
   // Per thread, for a band that draws the faces of one side after the
   // others (face_order.h): the faces put off, the faces drawn so far and
   // the boxes of those, in six rows.
-  std::unique_ptr<uint16_t[]> laterFaces;  // threads x kBandFaceCapacity
-  std::unique_ptr<uint16_t[]> drawnFaces;  // threads x kBandFaceCapacity
-  std::unique_ptr<int16_t[]> drawnBoxes;   // threads x kDrawnBoxCells
+  std::unique_ptr<LaterFace[]> laterFaces;  // threads x kBandFaceCapacity
+  std::unique_ptr<uint16_t[]> drawnFaces;   // threads x kBandFaceCapacity
+  std::unique_ptr<int16_t[]> drawnBoxes;    // threads x kDrawnBoxCells
   // The side put off (the sign of a face's area on the screen), and what
   // the last frames said of it: most of a closed model's far side hides
   // behind its near one once that is drawn. The tests turn it off to hold
