@@ -45,6 +45,8 @@ std::unique_ptr<Run> start(const StartOptions& options, const Source& source, in
     return nullptr;
   }
   for (int i = 0; i < source.level; ++i) run->app.windowProcedure({MessageKind::KeyDown, 'T'});
+  // Timed as the window and --bench make frames: nothing reads the depth back.
+  run->app.scene().keepDepth = false;
   return run;
 }
 
