@@ -142,16 +142,19 @@ struct FaceCorners {
 
 // The flat colour comes from the mean of the corners' rotated normals, and
 // its lookup is transposed: the row from x, the column from y. Faces first
-// to last - 1 in a loop of their own, so that their lookups in a map larger
+// to last - 1 in loops of their own, so that their lookups in a map larger
 // than the cache wait for memory together, not each in the middle of its
-// face's drawing.
+// face's drawing: first every face's cell, then the lookups alone, many of
+// them in flight at once.
 void formFaceColours(Scene& s, std::size_t first, std::size_t last) {
+  uint32_t* const colours = s.FaceColours.data();
   for (std::size_t f = first; f < last; ++f) {
     const Face& face = s.Faces[f];
     const MapIndexPair mean = meanMapIndexes(s.RotatedNormals[face.a], s.RotatedNormals[face.b],
                                              s.RotatedNormals[face.c]);
-    s.FaceColours[f] = s.LightMap[mean.x * kMapSize + mean.y] | 0xFF000000u;
+    colours[f] = uint32_t(mean.x * kMapSize + mean.y);
   }
+  for (std::size_t f = first; f < last; ++f) colours[f] = s.LightMap[colours[f]] | 0xFF000000u;
 }
 
 void drawPoints(const FaceCorners& f) {
