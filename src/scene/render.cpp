@@ -646,13 +646,23 @@ int binRangeCount(const Scene& s, bool withColours) {
 // faces may draw there.
 void binFaces(Scene& s, bool reachesLowestRow, std::size_t firstFace, std::size_t lastFace,
               uint32_t* counts, Scene::DrawnColumns* columns) {
-  // The band of a row by a multiply rather than a division per face.
-  const raster::Divisor height(bandHeight(s));
+  // The band of a row by a multiply and a shift rather than a division per
+  // face: with m = 2^32 / h + 1, row * m / 2^32 truncates to row / h for
+  // every row from 0 to 2^16 and h below 2^16, which rows and bands are.
+  const uint64_t reciprocal = (uint64_t(1) << 32) / uint32_t(bandHeight(s)) + 1;
+  const auto bandOf = [reciprocal](int row) {
+    return int((uint64_t(uint32_t(row)) * reciprocal) >> 32);
+  };
   const int lastBand = s.bandCount - 1;
   const int width = s.screenWidth;
   std::fill_n(counts, s.bandCount, 0u);
   std::fill_n(columns, s.bandCount, Scene::DrawnColumns{width, 0});
   uint16_t* const slots = s.bandFaces.get() + firstFace;
+  // Faces next in face order mostly share a band: its count and columns are
+  // kept here while they do, not stored and loaded again for every face.
+  int band = 0;
+  uint32_t count = 0;
+  Scene::DrawnColumns reach = columns[0];
   for (std::size_t f = firstFace; f < lastFace; ++f) {
     const Face& face = s.Faces[f];
     const ScreenPoint pa = s.ScreenPoints[face.a], pb = s.ScreenPoints[face.b],
@@ -663,13 +673,13 @@ void binFaces(Scene& s, bool reachesLowestRow, std::size_t firstFace, std::size_
     int first, last;
     if (reachesLowestRow) {
       if (lowest < 0 || top > s.viewHeight) continue;
-      first = std::min(height.divide(top), lastBand);
-      last = std::min(height.divide(lowest + 1), lastBand);
+      first = std::min(bandOf(top), lastBand);
+      last = std::min(bandOf(lowest + 1), lastBand);
     } else {
       const int bottom = std::min(lowest, int(s.viewHeight));
       if (top >= bottom) continue;
-      first = height.divide(top);
-      last = height.divide(bottom - 1);
+      first = bandOf(top);
+      last = bandOf(bottom - 1);
     }
     // A face draws between its corners' columns, a column either side
     // spared for the edges' rounding. One that reaches a side of the view
@@ -679,11 +689,20 @@ void binFaces(Scene& s, bool reachesLowestRow, std::size_t firstFace, std::size_
     const bool inside = least >= 1 && greatest <= width - 2;
     const int left = inside ? least - 1 : 0, right = inside ? greatest + 2 : width;
     for (int b = first; b <= last; ++b) {
-      slots[std::size_t(b) * kBandFaceCapacity + counts[b]++] = uint16_t(f);
-      columns[b].left = std::min(columns[b].left, left);
-      columns[b].right = std::max(columns[b].right, right);
+      if (b != band) {
+        counts[band] = count;
+        columns[band] = reach;
+        band = b;
+        count = counts[b];
+        reach = columns[b];
+      }
+      slots[std::size_t(b) * kBandFaceCapacity + count++] = uint16_t(f);
+      reach.left = std::min(reach.left, left);
+      reach.right = std::max(reach.right, right);
     }
   }
+  counts[band] = count;
+  columns[band] = reach;
 }
 
 // The bands by falling face count, so that the dearest start first and the
