@@ -115,10 +115,13 @@ template <class L>
         return false;
     return true;
   }
+  // Wider boxes: every group lies in the box, the last one moved left to
+  // end at its right end.
+  const int last = box.right - n;
   for (int y = box.top; y < box.bottom; ++y, row += pitch) {
-    auto far = L::all(0);
-    for (int x = box.left; x < box.right; x += n)
-      far = L::either(far, farther(row + groupAt(x), inBox(groupAt(x))));
+    auto far = L::greater(L::load(row + last), nearest);
+    for (int x = box.left; x < last; x += n)
+      far = L::either(far, L::greater(L::load(row + x), nearest));
     if (L::any(far)) return false;
   }
   return true;
