@@ -88,40 +88,37 @@ struct EightLanes {
 #endif
 
 // The same answer a group of lanes at a time along each row of the box. A
-// group that would run past the row's end is moved left to end there, and
-// its lanes outside the box are masked off.
+// group that would run past the row's end is moved left to end there; only
+// a box narrower than a group has lanes outside it, and those are masked
+// off.
 template <class L>
 [[gnu::always_inline]] inline bool coveredByGroups(const Box& box, const Target& t) {
   constexpr int n = L::kCount;
   if (t.width < n) return coveredCellByCell(box, t);
-  const auto groupAt = [&](int x) { return std::max(std::min(x, box.right - n), 0); };
-  const auto inBox = [&, left = L::all(box.left - 1), right = L::all(box.right)](int x) {
-    const auto column = L::add(L::numbered(), L::all(x));
-    return L::both(L::greater(column, left), L::greater(right, column));
-  };
   const auto nearest = L::all(box.nearest);
-  const auto farther = [&](const uint32_t* cells, auto lanes) {
-    return L::both(L::greater(L::load(cells), nearest), lanes);
-  };
+  const auto farther = [&](const uint32_t* cells) { return L::greater(L::load(cells), nearest); };
   const std::size_t pitch = std::size_t(t.width);
   const uint32_t* row = t.depth + std::size_t(box.top) * pitch;
-  if (box.right - box.left <= 2 * n) {
-    // Most faces of a fine mesh: two groups a row, the first from the
-    // box's left end, the second ending at its right end.
-    const int second = groupAt(box.right), first = std::min(box.left, second);
-    const auto firstLanes = inBox(first), secondLanes = inBox(second);
+  const int width = box.right - box.left, last = box.right - n;
+  if (width < n) {
+    // Most faces of a fine mesh: one group a row.
+    const int first = std::max(last, 0);
+    const auto column = L::add(L::numbered(), L::all(first));
+    const auto inBox =
+        L::both(L::greater(column, L::all(box.left - 1)), L::greater(L::all(box.right), column));
     for (int y = box.top; y < box.bottom; ++y, row += pitch)
-      if (L::any(L::either(farther(row + first, firstLanes), farther(row + second, secondLanes))))
-        return false;
+      if (L::any(L::both(farther(row + first), inBox))) return false;
     return true;
   }
-  // Wider boxes: every group lies in the box, the last one moved left to
-  // end at its right end.
-  const int last = box.right - n;
+  if (width <= 2 * n) {
+    // Two groups, from the box's left end and to its right end.
+    for (int y = box.top; y < box.bottom; ++y, row += pitch)
+      if (L::any(L::either(farther(row + box.left), farther(row + last)))) return false;
+    return true;
+  }
   for (int y = box.top; y < box.bottom; ++y, row += pitch) {
-    auto far = L::greater(L::load(row + last), nearest);
-    for (int x = box.left; x < last; x += n)
-      far = L::either(far, L::greater(L::load(row + x), nearest));
+    auto far = farther(row + last);
+    for (int x = box.left; x < last; x += n) far = L::either(far, farther(row + x));
     if (L::any(far)) return false;
   }
   return true;
