@@ -193,7 +193,8 @@ TEST(HiddenBehindDepth, AHiddenFaceDrawsNothing) {
 // The walk of depths meets the cells each served filler tests, with the
 // depth it tests there: writing each depth that passes gives the filler's
 // depth buffer, over walls of ties and holes, at the ends of the 16-bit
-// range and in bands. The four-lane look for ties finds what it finds.
+// range and in bands. The four-lane look for ties and for
+// cells a face would draw finds what it finds.
 TEST(ForEachDepth, GivesEachServedFillersDepths) {
   eachServedFiller(23, [](const Fill& fill, TestTarget& t, RandomScenes& r) {
     int changed = 0, ties = 0;
@@ -220,8 +221,9 @@ TEST(ForEachDepth, GivesEachServedFillersDepths) {
       });
       changed += walked != depth;
       ties += tied;
-      ASSERT_EQ(tiesSomeDepth(f.p[0], f.p[1], f.p[2], f.z[0], f.z[1], f.z[2], target), tied)
-          << "face " << i;
+      const DepthsMet met = meetDepths(f.p[0], f.p[1], f.p[2], f.z[0], f.z[1], f.z[2], target);
+      ASSERT_EQ(met.ties, tied) << "face " << i;
+      ASSERT_EQ(met.draws, walked != depth) << "face " << i;
       for (const Path p : paths()) {
         t.frame = frame;
         t.depth = depth;

@@ -76,12 +76,16 @@ void forEachDepth(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0, in
                   });
 }
 
-// Whether some cell the face would test already holds the very depth it
-// gives that cell: four cells at a time, the rest one by one.
-inline bool tiesSomeDepth(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0, int16_t z1,
-                          int16_t z2, const Target& t) {
-  __m128i equal = _mm_setzero_si128();
-  bool tied = false;
+// What the cells a face would test hold against the depths it gives them:
+// some a farther depth (its fill would draw there), some the very same (a
+// tie). Four cells at a time, the rest one by one.
+struct DepthsMet {
+  bool draws, ties;
+};
+inline DepthsMet meetDepths(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0, int16_t z1,
+                            int16_t z2, const Target& t) {
+  __m128i equal = _mm_setzero_si128(), farther = _mm_setzero_si128();
+  DepthsMet met{false, false};
   forEachDepthRow(
       p0, p1, p2, z0, z1, z2, t,
       [&](int, int x, int xR, int32_t z, int32_t step, const uint32_t* cells) {
@@ -92,13 +96,19 @@ inline bool tiesSomeDepth(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_
           for (; x + 4 <= xR; x += 4) {
             const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + x));
             equal = _mm_or_si128(equal, _mm_cmpeq_epi32(lanes, stored));
+            farther = _mm_or_si128(farther, _mm_cmplt_epi32(lanes, stored));
             lanes = _mm_add_epi32(lanes, step4);
           }
           z = _mm_cvtsi128_si32(lanes);
         }
-        for (; x < xR; ++x, z = wrapAdd(z, step)) tied |= z == int32_t(cells[x]);
+        for (; x < xR; ++x, z = wrapAdd(z, step)) {
+          met.ties |= z == int32_t(cells[x]);
+          met.draws |= nearer(z, cells[x]);
+        }
       });
-  return tied || _mm_movemask_epi8(equal) != 0;
+  met.ties |= _mm_movemask_epi8(equal) != 0;
+  met.draws |= _mm_movemask_epi8(farther) != 0;
+  return met;
 }
 
 }  // namespace orlesk::raster

@@ -46,8 +46,8 @@ struct ScreenFace {
   void forEachDepth(const raster::Target& t, Visit&& visit) const {
     raster::forEachDepth(p[0], p[1], p[2], z[0], z[1], z[2], t, visit);
   }
-  bool tiesSomeDepth(const raster::Target& t) const {
-    return raster::tiesSomeDepth(p[0], p[1], p[2], z[0], z[1], z[2], t);
+  raster::DepthsMet meetDepths(const raster::Target& t) const {
+    return raster::meetDepths(p[0], p[1], p[2], z[0], z[1], z[2], t);
   }
   // Twice the area on the screen, signed: positive for corners that run
   // clockwise with y down.
@@ -132,14 +132,14 @@ class DrawnFaces {
   }
   void startLater() { firstLater_ = count_; }
 
-  // Before `face` of the later side is drawn: each cell whose depth it ties
-  // is its own unless a face before it in face order, drawn already, gives
-  // that cell the same depth; a cell it takes is moved 1/256 farther, so
-  // that its fill writes it with its depth. takes(face) tells whether the
-  // filler drew a face at all: one it dropped gave no cell its depth.
+  // Before `face` of the later side, which ties the depth of some cell, is
+  // drawn: each cell whose depth it ties is its own unless a face before it
+  // in face order, drawn already, gives that cell the same depth; a cell it
+  // takes is moved 1/256 farther, so that its fill writes it with its
+  // depth. takes(face) tells whether the filler drew a face at all: one it
+  // dropped gave no cell its depth.
   template <class Takes>
   void settleTies(uint16_t face, const ScreenFace& mine, Takes&& takes) {
-    if (!mine.tiesSomeDepth(band_)) return;
     // The drawn faces before it in face order: those of the face-order pass
     // up to it, and all of the later side so far.
     const uint32_t before = uint32_t(std::lower_bound(faces_, faces_ + firstLater_, face) - faces_);
@@ -301,7 +301,12 @@ LaterSideCount drawSideLater(const Scene& s, const raster::Target& band, int thr
       continue;
     }
     if (!takes(f)) continue;
-    drawn.settleTies(f, corners, takes);
+    // A face whose every cell already holds a nearer depth draws nothing
+    // (most of a closed model's far faces along its outline, whose boxes
+    // reach past it).
+    const raster::DepthsMet met = corners.meetDepths(band);
+    if (!met.draws && !met.ties) continue;
+    if (met.ties) drawn.settleTies(f, corners, takes);
     draw(f);
     drawn.add(f, corners);
   }
