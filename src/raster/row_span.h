@@ -192,14 +192,6 @@ struct OrderedEnds<P, D, true> {
   }
 };
 
-// The next row of a triangle starts near this one: its cells are asked for
-// while this one is drawn.
-[[gnu::always_inline]] inline void prefetchNextRow(const Target& target, const uint32_t* frame,
-                                                   const uint32_t* depth, int x) {
-  _mm_prefetch(reinterpret_cast<const char*>(depth + target.width + x), _MM_HINT_T0);
-  _mm_prefetch(reinterpret_cast<const char*>(frame + target.width + x), _MM_HINT_T0);
-}
-
 using raster::nearer;
 inline bool nearer(float z, uint32_t stored) { return z < std::bit_cast<float>(stored); }
 
@@ -554,7 +546,6 @@ void drawSpan(const D& d, const Target& target, const RowSpan<P, D>& row) {
       // A row one pixel wide lies inside the view and takes only its
       // start: no step, no clip, no group; the values are taken out of a
       // register only for a pixel that is drawn.
-      prefetchNextRow(target, frame, depth, leftX);
       if (nearer(firstValue(start), depth[leftX])) {
         frame[leftX] = d.shade(valuesOf<D>(start));
         depth[leftX] = depthCell(firstValue(start));
@@ -576,7 +567,6 @@ void drawSpan(const D& d, const Target& target, const RowSpan<P, D>& row) {
   }
   const int xR = std::min<int>(rightX, target.width);
 
-  prefetchNextRow(target, frame, depth, xL);
   if constexpr (P == Path::Reference) {
     referencePixels(d, start, step, frame, depth, xL, xR);
   } else if constexpr (!kFixedPoint<D>) {
