@@ -754,9 +754,14 @@ void setRenderThreads(Scene& s, Workers* workers) {
   s.bandFaces.reset(new uint16_t[std::size_t(s.bandCount) * kBandFaceCapacity]);
   s.bandRangeCounts.reset(new uint32_t[std::size_t(kMaxBinRanges) * s.bandCount]);
   s.bandOrder.reset(new uint16_t[std::size_t(s.bandCount)]);
-  // Per thread, the frame and the depth cells of one band.
+  // Per thread, the frame and the depth cells of one band. Each thread's
+  // tile starts 128 KB past the end of the one before: packed end to end,
+  // the 15-thread frame ran 3 to 7 % slower. Gaps from 32 KB to 256 KB all
+  // did better; 128 KB did best at 4K.
+  constexpr std::size_t kTileGapCells = std::size_t(32) << 10;
   s.tileCells = std::size_t(bandHeight(s)) * s.screenWidth;
-  s.tiles.reset(new uint32_t[std::size_t(threads) * 2 * s.tileCells]);
+  s.tileStride = 2 * s.tileCells + kTileGapCells;
+  s.tiles.reset(new uint32_t[std::size_t(threads) * s.tileStride]);
   s.rangeColumns.reset(new Columns[std::size_t(kMaxBinRanges) * s.bandCount]);
   s.bandColumns.reset(new Columns[std::size_t(s.bandCount)]);
   s.tileStates.reset(new Scene::TileState[std::size_t(threads)]);
@@ -884,7 +889,7 @@ void renderFrame(Scene& s, FrameTimes* times) {
       if (!last) bandLine.cells = std::size_t(band.bandBottom) * w;
       const bool tiled = !last && band.bandBottom <= int(s.viewHeight);
       const std::size_t first = std::size_t(band.bandTop) * w;
-      uint32_t* const tile = s.tiles.get() + std::size_t(thread) * 2 * s.tileCells;
+      uint32_t* const tile = s.tiles.get() + std::size_t(thread) * s.tileStride;
       if (tiled) {
         // Cell i of the band's rows is tile[i - first]: the targets are the
         // tile moved back by the band's first cell.

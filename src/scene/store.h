@@ -181,9 +181,10 @@ struct Scene {
   std::unique_ptr<uint32_t[]> bandRangeCounts;  // kMaxBinRanges x bandCount
   std::unique_ptr<uint16_t[]> bandOrder;        // bandCount
   // Per thread, the frame and depth cells of one band, drawn in the cache
-  // and streamed out.
-  std::unique_ptr<uint32_t[]> tiles;  // threads x 2 x tileCells
-  std::size_t tileCells = 0;
+  // and streamed out; thread t's tile starts at t x tileStride, a gap past
+  // the 2 x tileCells of the one before.
+  std::unique_ptr<uint32_t[]> tiles;  // threads x tileStride
+  std::size_t tileCells = 0, tileStride = 0;
 
   // Columns left to right - 1 of a band's rows, outside which nothing was
   // drawn: there the rows hold the background and the depth clear. Most
