@@ -193,8 +193,8 @@ TEST(HiddenBehindDepth, AHiddenFaceDrawsNothing) {
 // The walk of depths meets the cells each served filler tests, with the
 // depth it tests there: writing each depth that passes gives the filler's
 // depth buffer, over walls of ties and holes, at the ends of the 16-bit
-// range and in bands. The four-lane look for ties and for
-// cells a face would draw finds what it finds.
+// range and in bands. The four-lane look for ties and for cells the face
+// would draw finds what it finds.
 TEST(ForEachDepth, GivesEachServedFillersDepths) {
   eachServedFiller(23, [](const Fill& fill, TestTarget& t, RandomScenes& r) {
     int changed = 0, ties = 0;
