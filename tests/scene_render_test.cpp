@@ -97,6 +97,7 @@ TEST(Rounding, CornerTablesFollowTheOneVertexRules) {
   }
   for (std::size_t k = 0; k < kMapTexels; ++k) s->LightMap[k] = uint32_t(k * 2654435761u);
   s->zoom = 1.0f;
+  s->RenderMode = 2;  // Gouraud shading reads every table
   renderFrame(*s);
   std::size_t differ = 0;
   for (std::size_t i = 0; i < s->vertexCount; ++i) {

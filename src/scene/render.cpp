@@ -109,6 +109,10 @@ int mapIndex(float n) {
 namespace {
 
 // What one face hands its filler, gathered from its three corners.
+// The vertex tables past the positions that a mode's faces read: the
+// rotated normals, those and their map cells, or all and the lights.
+enum class VertexTables : uint8_t { Positions, Normals, MapCells, Lights };
+
 struct FaceCorners {
   const Scene& scene;
   const raster::Target& target;
@@ -301,34 +305,40 @@ struct ModeRow {
   bool skipsHidden = false;
   // Whether the filler draws a face at all, where it may drop one whole.
   bool (*takesFace)(const FaceCorners&) = nullptr;
+  // The vertex tables its faces read, past the positions.
+  VertexTables tables = VertexTables::Lights;
 };
 
 // One row per drawing mode, in RenderMode order; Space steps through them.
 constexpr ModeRow kModes[] = {
-    {"Nodes of object                     ", kFixedDepthClear, drawPoints, drawPoints, true},
+    {"Nodes of object                     ", kFixedDepthClear, drawPoints, drawPoints, true, false,
+     false, nullptr, VertexTables::Positions},
     {"Flat Shading                        ", kFixedDepthClear, drawFlat, drawFlatWide, false, true,
-     true},
+     true, nullptr, VertexTables::Normals},
     {"Gouraud Shading                     ", kFixedDepthClear, drawGouraud, drawGouraudWide, false,
      false, true},
     {"Spherical Environment Mapping       ", kFixedDepthClear, drawEnvironment, drawEnvironmentWide,
-     false, false, true},
+     false, false, true, nullptr, VertexTables::MapCells},
     {"Bump Mapping                        ", kFixedDepthClear, drawBump, drawBump, false, false,
-     true},
+     true, nullptr, VertexTables::MapCells},
     {"Texture Maping                      ", kFixedDepthClear, drawTextured, drawTexturedWide,
-     false, false, true, takesTexturedFace},
+     false, false, true, takesTexturedFace, VertexTables::Positions},
     {"Gouraud Shading and Texture Mapping ", kFixedDepthClear, drawGouraudTextured,
      drawGouraudTextured, false, false, true},
     {"Double Texture Mapping              ", kFixedDepthClear, drawDoubleTextured,
-     drawDoubleTextured, false, false, true},
-    {"Bump and Texture Mapping Pararell   ", kFixedDepthClear, drawBumpTextured, drawBumpTextured},
+     drawDoubleTextured, false, false, true, nullptr, VertexTables::MapCells},
+    {"Bump and Texture Mapping Pararell   ", kFixedDepthClear, drawBumpTextured, drawBumpTextured,
+     false, false, false, nullptr, VertexTables::MapCells},
     {"Gouraud Shaded Line                 ", kFixedDepthClear, drawGouraudLine, drawGouraudLine,
      true},
     {"Flat Shading with Float zBuffer     ", kFloatDepthClear, drawFlatFloatDepth,
-     drawFlatFloatDepth, false, true},
-    {"Textured Line - Env. Mapping        ", kFixedDepthClear, drawEnvLine, drawEnvLine, true},
+     drawFlatFloatDepth, false, true, false, nullptr, VertexTables::Normals},
+    {"Textured Line - Env. Mapping        ", kFixedDepthClear, drawEnvLine, drawEnvLine, true,
+     false, false, nullptr, VertexTables::MapCells},
     {"Textured Line                       ", kFixedDepthClear, drawTextureLine, drawTextureLine,
-     true},
-    {"Simple line without z coord. interp.", kFixedDepthClear, drawPlainLine, drawPlainLine, true},
+     true, false, false, nullptr, VertexTables::Positions},
+    {"Simple line without z coord. interp.", kFixedDepthClear, drawPlainLine, drawPlainLine, true,
+     false, false, nullptr, VertexTables::Positions},
 };
 static_assert(std::size(kModes) == kModeCount, "kModeCount counts the rows of kModes");
 static_assert(std::ranges::all_of(kModes, [](const ModeRow& m) {
@@ -551,8 +561,8 @@ __m128i mapIndex4(__m128 n) {
                             mapIndex2(_mm_cvtps_pd(_mm_movehl_ps(n, n))));
 }
 
-// The corner tables of vertices i to i + 3 but the lights, as the
-// one-vertex loop below makes them.
+// The positions of vertices i to i + 3 as the one-vertex loop below makes
+// them: moved to the screen's centre, rounded to the screen and depth.
 void cornersOfFour(Scene& s, std::size_t i, __m128 c0, __m128 c1, __m128 c2) {
   float* const v = &s.TransformedVertices[i].x;
   const __m128 p0 = _mm_add_ps(_mm_loadu_ps(v), c0);
@@ -570,7 +580,10 @@ void cornersOfFour(Scene& s, std::size_t i, __m128 c0, __m128 c1, __m128 c2) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(&s.ScreenPoints[i]),
                    _mm_or_si128(_mm_slli_epi32(x, 16), _mm_and_si128(y, _mm_set1_epi32(0xFFFF))));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(&s.ScreenDepths[i]), _mm_packs_epi32(z, z));
+}
 
+// The map cells of the normals of vertices i to i + 3.
+void cellsOfFour(Scene& s, std::size_t i) {
   const float* const n = &s.RotatedNormals[i].x;
   const Lanes3 normal = transpose3(_mm_loadu_ps(n), _mm_loadu_ps(n + 4), _mm_loadu_ps(n + 8));
   const __m128i column = mapIndex4(normal.x), row = mapIndex4(normal.y);
@@ -579,32 +592,42 @@ void cornersOfFour(Scene& s, std::size_t i, __m128 c0, __m128 c1, __m128 c2) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(&s.NormalRows[i]), _mm_packs_epi32(row, row));
 }
 
-// Rotation, scaling and projection of vertices first to last - 1, and
-// their corner tables: four at a time, the rest one by one.
+// Rotation, scaling and projection of vertices first to last - 1, and of
+// the corner tables those the mode draws from: four at a time, the rest
+// one by one.
 void transformRange(Scene& s, const RotationMatrix& turn, const RotationMatrix& scaled,
-                    std::size_t first, std::size_t last) {
+                    std::size_t first, std::size_t last, VertexTables tables) {
   const std::size_t count = last - first;
-  transformVectors(turn, s.VertexNormals.data() + first, s.RotatedNormals.data() + first, count);
+  const bool normals = tables != VertexTables::Positions;
+  const bool cells = tables == VertexTables::MapCells || tables == VertexTables::Lights;
+  const bool lights = tables == VertexTables::Lights;
+  if (normals)
+    transformVectors(turn, s.VertexNormals.data() + first, s.RotatedNormals.data() + first, count);
   transformVectors(scaled, s.Vertices.data() + first, s.TransformedVertices.data() + first, count);
   const float cx = float(s.screenCentreX), cy = float(s.screenCentreY),
               cz = float(Scene::depthOffset);
   const __m128 c0 = _mm_setr_ps(cx, cy, cz, cx), c1 = _mm_setr_ps(cy, cz, cx, cy),
                c2 = _mm_setr_ps(cz, cx, cy, cz);
   std::size_t i = first;
-  for (; i + 4 <= last; i += 4) cornersOfFour(s, i, c0, c1, c2);
+  for (; i + 4 <= last; i += 4) {
+    cornersOfFour(s, i, c0, c1, c2);
+    if (cells) cellsOfFour(s, i);
+  }
   // The lights in a loop of their own: the map is larger than the cache,
   // and lookups with nothing else between them wait for memory together.
-  for (std::size_t k = first; k < i; ++k)
-    s.VertexLights[k] = s.LightMap[std::size_t(s.NormalRows[k]) * kMapSize + s.NormalColumns[k]];
+  if (lights)
+    for (std::size_t k = first; k < i; ++k)
+      s.VertexLights[k] = s.LightMap[std::size_t(s.NormalRows[k]) * kMapSize + s.NormalColumns[k]];
   for (; i < last; ++i) {
     Vector& v = s.TransformedVertices[i];
     v = {v.x + cx, v.y + cy, v.z + cz};
     s.ScreenPoints[i] = raster::makeScreenPoint(round16(v.x), round16(v.y));
     s.ScreenDepths[i] = round16(v.z);
+    if (!cells) continue;
     const int column = mapIndex(s.RotatedNormals[i].x), row = mapIndex(s.RotatedNormals[i].y);
     s.NormalColumns[i] = uint16_t(column);
     s.NormalRows[i] = uint16_t(row);
-    s.VertexLights[i] = s.LightMap[std::size_t(row) * kMapSize + column];
+    if (lights) s.VertexLights[i] = s.LightMap[std::size_t(row) * kMapSize + column];
   }
 }
 
@@ -829,7 +852,8 @@ void renderFrame(Scene& s, FrameTimes* times) {
   const std::size_t perRange = (s.vertexCount + ranges - 1) / ranges;
   runTasks(s, int(ranges), [&](int r) {
     const std::size_t first = std::min<std::size_t>(r * perRange, s.vertexCount);
-    transformRange(s, turn, scaled, first, std::min<std::size_t>(first + perRange, s.vertexCount));
+    transformRange(s, turn, scaled, first, std::min<std::size_t>(first + perRange, s.vertexCount),
+                   mode.tables);
   });
   if (times != nullptr) times->transform += secondsSince(t);
 
