@@ -475,16 +475,24 @@ void fillCells(uint32_t* cells, std::size_t count, uint32_t value) {
 // Copies count cells with streaming stores: the destination is not read
 // again this frame, so its lines need not be fetched first. Only whole
 // 64-byte lines are streamed; a line written in part would go out to
-// memory on its own, which costs more than fetching it.
-void streamCells(uint32_t* dst, const uint32_t* src, std::size_t count) {
+// memory on its own, which costs more than fetching it. With kClear each
+// source cell is set to `value` once read, while its line is at hand.
+template <bool kClear = false>
+void streamCells(uint32_t* dst, uint32_t* src, std::size_t count, uint32_t value = 0) {
+  const __m128i fill = _mm_set1_epi32(int32_t(value));
+  const auto one = [&](std::size_t i) {
+    dst[i] = src[i];
+    if constexpr (kClear) src[i] = value;
+  };
   std::size_t i = 0;
-  for (; i < count && (reinterpret_cast<std::uintptr_t>(dst + i) & 63) != 0; ++i) dst[i] = src[i];
+  for (; i < count && (reinterpret_cast<std::uintptr_t>(dst + i) & 63) != 0; ++i) one(i);
   for (; i + 16 <= count; i += 16)
     for (std::size_t k = i; k < i + 16; k += 4) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
-      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + k), v);
+      __m128i* const from = reinterpret_cast<__m128i*>(src + k);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + k), _mm_loadu_si128(from));
+      if constexpr (kClear) _mm_storeu_si128(from, fill);
     }
-  for (; i < count; ++i) dst[i] = src[i];
+  for (; i < count; ++i) one(i);
 }
 
 using Columns = Scene::DrawnColumns;
@@ -501,12 +509,17 @@ void fillColumns(uint32_t* cells, int rows, std::size_t width, Columns c, uint32
   for (int r = 0; r < rows; ++r) fillCells(cells + r * width + c.left, c.right - c.left, value);
 }
 
-// Columns c of `rows` rows of `width` cells streamed from src to dst.
-void streamColumns(uint32_t* dst, const uint32_t* src, int rows, std::size_t width, Columns c) {
+// Columns c of `rows` rows of `width` cells streamed from src to dst, and
+// with kClear set to `value` in src.
+template <bool kClear = false>
+void streamColumns(uint32_t* dst, uint32_t* src, int rows, std::size_t width, Columns c,
+                   uint32_t value = 0) {
   if (c.left >= c.right) return;
-  if (c.left == 0 && std::size_t(c.right) == width) return streamCells(dst, src, rows * width);
+  if (c.left == 0 && std::size_t(c.right) == width)
+    return streamCells<kClear>(dst, src, rows * width, value);
   for (int r = 0; r < rows; ++r)
-    streamCells(dst + r * width + c.left, src + r * width + c.left, c.right - c.left);
+    streamCells<kClear>(dst + r * width + c.left, src + r * width + c.left, c.right - c.left,
+                        value);
 }
 
 // The address `cells` cells before p, for a target whose cell numbers start
@@ -799,7 +812,7 @@ void forgetDrawnColumns(Scene& s) {
   const int threads = s.workers != nullptr ? s.workers->threads() : 1;
   if (s.tileStates != nullptr)
     for (int t = 0; t < threads; ++t)
-      s.tileStates[t].frameKnown = s.tileStates[t].depthKnown = false;
+      s.tileStates[t].frameKnown = s.tileStates[t].depthKnown = s.tileStates[t].frameClear = false;
 }
 
 void renderFrame(Scene& s, FrameTimes* times) {
@@ -926,7 +939,7 @@ void renderFrame(Scene& s, FrameTimes* times) {
           return;
         }
         // The tile is cleared where its last band drew.
-        if (tileFrame)
+        if (tileFrame && !(reuse && state.frameClear))
           fillColumns(tile, height, w, reuse && state.frameKnown ? state.columns : whole, 0u);
         const bool depthHeld = reuse && state.depthKnown && state.depthClear == mode.depthClear;
         fillColumns(tile + s.tileCells, height, w, depthHeld ? state.columns : whole,
@@ -970,15 +983,17 @@ void renderFrame(Scene& s, FrameTimes* times) {
       if (tiled) {
         timed(fillNanoseconds, [&] {
           const Columns changed = hull(drawn, now);
+          // The frame half is cleared as it goes out: this band drew only
+          // inside `now`, so the whole half then holds the background.
           if (tileFrame)
-            streamColumns(s.FrameBuffer.data() + first, tile, height, w,
-                          frameKnown ? changed : whole);
+            streamColumns<true>(s.FrameBuffer.data() + first, tile, height, w,
+                                frameKnown ? changed : whole, 0u);
           if (s.keepDepth)
             streamColumns(s.DepthBuffer.data() + first, tile + s.tileCells, height, w,
                           depthKnown ? changed : whole);
           _mm_sfence();  // the streamed cells are seen before the band counts as done
         });
-        state = {now, tileFrame, true, mode.depthClear};
+        state = {now, tileFrame, true, mode.depthClear, tileFrame};
       }
       drawn = tiled ? now : whole;
     });
