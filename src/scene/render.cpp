@@ -574,32 +574,60 @@ __m128i mapIndex4(__m128 n) {
                             mapIndex2(_mm_cvtps_pd(_mm_movehl_ps(n, n))));
 }
 
-// The positions of vertices i to i + 3 as the one-vertex loop below makes
-// them: moved to the screen's centre, rounded to the screen and depth.
-void cornersOfFour(Scene& s, std::size_t i, __m128 c0, __m128 c1, __m128 c2) {
-  float* const v = &s.TransformedVertices[i].x;
-  const __m128 p0 = _mm_add_ps(_mm_loadu_ps(v), c0);
-  const __m128 p1 = _mm_add_ps(_mm_loadu_ps(v + 4), c1);
-  const __m128 p2 = _mm_add_ps(_mm_loadu_ps(v + 8), c2);
-  _mm_storeu_ps(v, p0);
-  _mm_storeu_ps(v + 4, p1);
-  _mm_storeu_ps(v + 8, p2);
-  const Lanes3 rounded =
-      transpose3(_mm_castsi128_ps(_mm_cvtps_epi32(p0)), _mm_castsi128_ps(_mm_cvtps_epi32(p1)),
-                 _mm_castsi128_ps(_mm_cvtps_epi32(p2)));
-  const __m128i x = held16(_mm_castps_si128(rounded.x));
-  const __m128i y = held16(_mm_castps_si128(rounded.y));
-  const __m128i z = held16(_mm_castps_si128(rounded.z));
+// Lanes of x, y and z back to the three registers four vectors fill.
+void storeVectors(float* v, const Lanes3& l) {
+  const __m128 xyLow = _mm_unpacklo_ps(l.x, l.y), xyHigh = _mm_unpackhi_ps(l.x, l.y);
+  const __m128 zx = _mm_shuffle_ps(l.z, l.x, _MM_SHUFFLE(1, 1, 0, 0));
+  const __m128 yz = _mm_shuffle_ps(l.y, l.z, _MM_SHUFFLE(1, 1, 1, 1));
+  const __m128 zz = _mm_shuffle_ps(l.z, xyHigh, _MM_SHUFFLE(2, 2, 2, 2));
+  const __m128 yy = _mm_shuffle_ps(xyHigh, l.z, _MM_SHUFFLE(3, 3, 3, 3));
+  _mm_storeu_ps(v, _mm_shuffle_ps(xyLow, zx, _MM_SHUFFLE(2, 0, 1, 0)));
+  _mm_storeu_ps(v + 4, _mm_shuffle_ps(yz, xyHigh, _MM_SHUFFLE(1, 0, 2, 0)));
+  _mm_storeu_ps(v + 8, _mm_shuffle_ps(zz, yy, _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
+Lanes3 loadVectors(const float* v) {
+  return transpose3(_mm_loadu_ps(v), _mm_loadu_ps(v + 4), _mm_loadu_ps(v + 8));
+}
+
+// A matrix's elements, each in every lane.
+struct MatrixLanes {
+  __m128 m[9];
+  explicit MatrixLanes(const RotationMatrix& r) {
+    for (int k = 0; k < 9; ++k) m[k] = _mm_set1_ps(r[k]);
+  }
+  // Four vectors turned as transformVectors turns one: three column
+  // products, each rounded, the first two added, then the third.
+  Lanes3 turn(const Lanes3& v) const {
+    const auto row = [&](int k) {
+      return _mm_add_ps(_mm_add_ps(_mm_mul_ps(v.x, m[k]), _mm_mul_ps(v.y, m[k + 3])),
+                        _mm_mul_ps(v.z, m[k + 6]));
+    };
+    return {row(0), row(1), row(2)};
+  }
+};
+
+// Vertices i to i + 3 as the one-vertex loop below makes them: turned and
+// scaled, moved to the screen's centre, rounded to the screen and depth.
+void cornersOfFour(Scene& s, std::size_t i, const MatrixLanes& scaled, const Lanes3& centre) {
+  const Lanes3 t = scaled.turn(loadVectors(&s.Vertices[i].x));
+  const Lanes3 p{_mm_add_ps(t.x, centre.x), _mm_add_ps(t.y, centre.y), _mm_add_ps(t.z, centre.z)};
+  storeVectors(&s.TransformedVertices[i].x, p);
+  const __m128i x = held16(_mm_cvtps_epi32(p.x));
+  const __m128i y = held16(_mm_cvtps_epi32(p.y));
+  const __m128i z = held16(_mm_cvtps_epi32(p.z));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(&s.ScreenPoints[i]),
                    _mm_or_si128(_mm_slli_epi32(x, 16), _mm_and_si128(y, _mm_set1_epi32(0xFFFF))));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(&s.ScreenDepths[i]), _mm_packs_epi32(z, z));
 }
 
-// The map cells of the normals of vertices i to i + 3.
-void cellsOfFour(Scene& s, std::size_t i) {
-  const float* const n = &s.RotatedNormals[i].x;
-  const Lanes3 normal = transpose3(_mm_loadu_ps(n), _mm_loadu_ps(n + 4), _mm_loadu_ps(n + 8));
-  const __m128i column = mapIndex4(normal.x), row = mapIndex4(normal.y);
+// The normals of vertices i to i + 3 turned, and with `cells` their map
+// cells.
+void normalsOfFour(Scene& s, std::size_t i, const MatrixLanes& turn, bool cells) {
+  const Lanes3 n = turn.turn(loadVectors(&s.VertexNormals[i].x));
+  storeVectors(&s.RotatedNormals[i].x, n);
+  if (!cells) return;
+  const __m128i column = mapIndex4(n.x), row = mapIndex4(n.y);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(&s.NormalColumns[i]),
                    _mm_packs_epi32(column, column));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(&s.NormalRows[i]), _mm_packs_epi32(row, row));
@@ -610,27 +638,26 @@ void cellsOfFour(Scene& s, std::size_t i) {
 // one by one.
 void transformRange(Scene& s, const RotationMatrix& turn, const RotationMatrix& scaled,
                     std::size_t first, std::size_t last, VertexTables tables) {
-  const std::size_t count = last - first;
   const bool normals = tables != VertexTables::Positions;
   const bool cells = tables == VertexTables::MapCells || tables == VertexTables::Lights;
   const bool lights = tables == VertexTables::Lights;
-  if (normals)
-    transformVectors(turn, s.VertexNormals.data() + first, s.RotatedNormals.data() + first, count);
-  transformVectors(scaled, s.Vertices.data() + first, s.TransformedVertices.data() + first, count);
   const float cx = float(s.screenCentreX), cy = float(s.screenCentreY),
               cz = float(Scene::depthOffset);
-  const __m128 c0 = _mm_setr_ps(cx, cy, cz, cx), c1 = _mm_setr_ps(cy, cz, cx, cy),
-               c2 = _mm_setr_ps(cz, cx, cy, cz);
+  const MatrixLanes turnLanes(turn), scaledLanes(scaled);
+  const Lanes3 centre{_mm_set1_ps(cx), _mm_set1_ps(cy), _mm_set1_ps(cz)};
   std::size_t i = first;
   for (; i + 4 <= last; i += 4) {
-    cornersOfFour(s, i, c0, c1, c2);
-    if (cells) cellsOfFour(s, i);
+    cornersOfFour(s, i, scaledLanes, centre);
+    if (normals) normalsOfFour(s, i, turnLanes, cells);
   }
   // The lights in a loop of their own: the map is larger than the cache,
   // and lookups with nothing else between them wait for memory together.
   if (lights)
     for (std::size_t k = first; k < i; ++k)
       s.VertexLights[k] = s.LightMap[std::size_t(s.NormalRows[k]) * kMapSize + s.NormalColumns[k]];
+  const std::size_t rest = last - i;
+  if (normals) transformVectors(turn, &s.VertexNormals[i], &s.RotatedNormals[i], rest);
+  transformVectors(scaled, &s.Vertices[i], &s.TransformedVertices[i], rest);
   for (; i < last; ++i) {
     Vector& v = s.TransformedVertices[i];
     v = {v.x + cx, v.y + cy, v.z + cz};
