@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "raster/fillers.h"
 #include "scene/render.h"
@@ -112,6 +113,30 @@ TEST(Rounding, CornerTablesFollowTheOneVertexRules) {
   EXPECT_EQ(differ, 0u);
   // The centre is added: the tie at 0.5 lands on 320.5 and rounds to even.
   EXPECT_EQ(raster::pointX(s->ScreenPoints[2]), 320);
+
+  // Turned and scaled, four vertices at a time and the last three alone,
+  // each value as the one-vector turn rounds it.
+  s->rotationAngle = {37, 201, 90};
+  s->zoom = 0.73f;
+  renderFrame(*s);
+  const RotationMatrix turn =
+      rotationFromAngles(s->rotationAngle[1], s->rotationAngle[0], s->rotationAngle[2]);
+  RotationMatrix scaled = turn;
+  scaleMatrix(scaled, s->zoom);
+  std::vector<Vector> moved(s->vertexCount), turned(s->vertexCount);
+  transformVectors(scaled, s->Vertices.data(), moved.data(), s->vertexCount);
+  transformVectors(turn, s->VertexNormals.data(), turned.data(), s->vertexCount);
+  const auto same = [](const Vector& a, const Vector& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  differ = 0;
+  for (std::size_t i = 0; i < s->vertexCount; ++i) {
+    const Vector& p = moved[i];
+    const Vector centred{p.x + float(s->screenCentreX), p.y + float(s->screenCentreY),
+                         p.z + float(Scene::depthOffset)};
+    differ += !same(s->TransformedVertices[i], centred) || !same(s->RotatedNormals[i], turned[i]);
+  }
+  EXPECT_EQ(differ, 0u);
 }
 
 // Mode 10 hands its filler the projected depth unrounded: both faces round
