@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "raster/fillers.h"
+#include "raster/mean_cells.h"
 #include "scene/render.h"
 #include "scene/transform.h"
 
@@ -252,6 +253,46 @@ TEST(Rounding, MeanMapIndexEqualsTheExtendedRule) {
             pairDiffers(a, b, c, 0.25f, -0.5f, 0.125f) + pairDiffers(0.3f, 0.1f, -0.2f, a, b, c);
       }
   EXPECT_EQ(differ, 0u);
+}
+
+// The wide build's cells of two faces at a time: each the cell of
+// meanMapIndexes, or left to it where the doubles cannot settle it.
+TEST(Rounding, MeanCellsTwoFacesAtATimeAreTheOneFaceCells) {
+  if (!raster::wideLanesAvailable()) GTEST_SKIP() << "no 256-bit lanes here";
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f), wide(-6.0f, 6.0f);
+  const float odd[] = {0.0f, -0.0f, 1e-40f, 4.0f, 4.5f, 1e30f, INFINITY, -INFINITY, NAN};
+  std::vector<Vector> normals(4096);
+  for (std::size_t i = 0; i < normals.size(); ++i) {
+    const auto pick = [&] {
+      const int kind = int(rng() % 16);
+      return kind < 12 ? unit(rng) : kind < 15 ? wide(rng) : odd[rng() % std::size(odd)];
+    };
+    normals[i] = {pick(), pick(), pick()};
+  }
+  // Corners whose mean x sits on a rounding tie.
+  for (std::size_t i = 0; i + 2 < 64; i += 3) {
+    normals[i] = {0.25f, 0.5f, 0.0f};
+    normals[i + 1] = {-0.25f, 0.125f, 0.0f};
+    normals[i + 2] = {float((3 * 0.5 + 3 * (100 - 255)) / 255.0), 0.5f, 0.0f};
+  }
+  std::uniform_int_distribution<int> corner(0, int(normals.size()) - 1);
+  constexpr std::size_t kFaces = 20001;  // odd: the last face goes alone
+  std::vector<uint16_t> corners(3 * kFaces);
+  for (std::size_t i = 0; i < corners.size(); ++i)
+    corners[i] = i < 63 ? uint16_t(i) : uint16_t(corner(rng));
+  std::vector<uint32_t> cells(kFaces);
+  raster::meanNormalCells<raster::Path::Wide>(&normals[0].x, corners.data(), kFaces, cells.data());
+  std::size_t differ = 0, settled = 0;
+  for (std::size_t f = 0; f < kFaces; ++f) {
+    const MapIndexPair mean = meanMapIndexes(normals[corners[3 * f]], normals[corners[3 * f + 1]],
+                                             normals[corners[3 * f + 2]]);
+    if (cells[f] == raster::kUnsettledCell) continue;
+    ++settled;
+    differ += cells[f] != uint32_t(mean.x * kMapSize + mean.y);
+  }
+  EXPECT_EQ(differ, 0u);
+  EXPECT_GT(settled, kFaces / 4);  // the check is not empty
 }
 
 class PointMode : public ::testing::Test {

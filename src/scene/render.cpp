@@ -14,6 +14,7 @@
 #include "raster/filler_description.h"
 #include "raster/fillers.h"
 #include "raster/fixed_point.h"
+#include "raster/mean_cells.h"
 #include "scene/face_order.h"
 #include "scene/transform.h"
 #include "scene/workers.h"
@@ -152,12 +153,24 @@ struct FaceCorners {
 // them in flight at once.
 void formFaceColours(Scene& s, std::size_t first, std::size_t last) {
   uint32_t* const colours = s.FaceColours.data();
-  for (std::size_t f = first; f < last; ++f) {
+  const auto colourOf = [&](std::size_t f) {
     const Face& face = s.Faces[f];
     const MapIndexPair mean = meanMapIndexes(s.RotatedNormals[face.a], s.RotatedNormals[face.b],
                                              s.RotatedNormals[face.c]);
-    colours[f] = uint32_t(mean.x * kMapSize + mean.y);
+    return uint32_t(mean.x * kMapSize + mean.y);
+  };
+  if (s.wideRows) {
+    // Two faces at a time; the few the doubles leave open take the rule
+    // one by one.
+    raster::meanNormalCells<raster::Path::Wide>(&s.RotatedNormals[0].x, &s.Faces[first].a,
+                                                last - first, colours + first);
+    for (std::size_t f = first; f < last; ++f) {
+      const uint32_t cell = colours[f];
+      colours[f] = s.LightMap[cell != raster::kUnsettledCell ? cell : colourOf(f)] | 0xFF000000u;
+    }
+    return;
   }
+  for (std::size_t f = first; f < last; ++f) colours[f] = colourOf(f);
   for (std::size_t f = first; f < last; ++f) colours[f] = s.LightMap[colours[f]] | 0xFF000000u;
 }
 
