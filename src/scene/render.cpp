@@ -109,11 +109,11 @@ int mapIndex(float n) {
 
 namespace {
 
-// What one face hands its filler, gathered from its three corners.
 // The vertex tables past the positions that a mode's faces read: the
 // rotated normals, those and their map cells, or all and the lights.
 enum class VertexTables : uint8_t { Positions, Normals, MapCells, Lights };
 
+// What one face hands its filler, gathered from its three corners.
 struct FaceCorners {
   const Scene& scene;
   const raster::Target& target;
