@@ -19,9 +19,17 @@ foreach(line IN LISTS lines)
     close_entry()
     set(version "${CMAKE_MATCH_1}")
     set(time "12:00")
+    set(stamp "${CMAKE_MATCH_2}${CMAKE_MATCH_3}${CMAKE_MATCH_4}1200")
     if(CMAKE_MATCH_5)
       set(time "${CMAKE_MATCH_6}:${CMAKE_MATCH_7}")
+      set(stamp "${CMAKE_MATCH_2}${CMAKE_MATCH_3}${CMAKE_MATCH_4}${CMAKE_MATCH_6}${CMAKE_MATCH_7}")
     endif()
+    # Newest first: the package's checks refuse an entry no later than the
+    # one below it, so say so here, at the heading.
+    if(DEFINED later_stamp AND NOT stamp LESS later_stamp)
+      message(FATAL_ERROR "${IN}: '${line}' is not earlier than the entry above it (a day alone reads as noon)")
+    endif()
+    set(later_stamp "${stamp}")
     # The day of the week that the date format wants, by Zeller's rule.
     math(EXPR y "${CMAKE_MATCH_2}")
     math(EXPR m "${CMAKE_MATCH_3}")
