@@ -852,7 +852,7 @@ void forgetDrawnColumns(Scene& s) {
   const int threads = s.workers != nullptr ? s.workers->threads() : 1;
   if (s.tileStates != nullptr)
     for (int t = 0; t < threads; ++t)
-      s.tileStates[t].frameKnown = s.tileStates[t].depthKnown = s.tileStates[t].frameClear = false;
+      s.tileStates[t].frameKnown = s.tileStates[t].depthKnown = false;
 }
 
 void renderFrame(Scene& s, FrameTimes* times) {
@@ -978,9 +978,9 @@ void renderFrame(Scene& s, FrameTimes* times) {
           fillRows(band.bandTop, band.bandBottom);
           return;
         }
-        // The tile is cleared where its last band drew.
-        if (tileFrame && !(reuse && state.frameClear))
-          fillColumns(tile, height, w, reuse && state.frameKnown ? state.columns : whole, 0u);
+        // The tile's depth is cleared where its last band drew; its frame
+        // half was cleared by that band's write-back.
+        if (tileFrame && !(reuse && state.frameKnown)) fillColumns(tile, height, w, whole, 0u);
         const bool depthHeld = reuse && state.depthKnown && state.depthClear == mode.depthClear;
         fillColumns(tile + s.tileCells, height, w, depthHeld ? state.columns : whole,
                     mode.depthClear);
@@ -1033,7 +1033,7 @@ void renderFrame(Scene& s, FrameTimes* times) {
                           depthKnown ? changed : whole);
           _mm_sfence();  // the streamed cells are seen before the band counts as done
         });
-        state = {now, tileFrame, true, mode.depthClear, tileFrame};
+        state = {now, tileFrame, true, mode.depthClear};
       }
       drawn = tiled ? now : whole;
     });

@@ -199,14 +199,13 @@ struct Scene {
   // buffers and the client image.
   std::unique_ptr<DrawnColumns[]> bandColumns;  // bandCount
   // Per thread, what its tile holds from the band it drew last: the frame
-  // half is background outside `columns` while frameKnown, and everywhere
-  // while frameClear (the write-back clears it); the depth half is
-  // depthClear outside them while depthKnown.
+  // half is background in every cell while frameKnown (the write-back
+  // clears what the band drew), the depth half is depthClear outside
+  // `columns` while depthKnown.
   struct TileState {
     DrawnColumns columns;
     bool frameKnown, depthKnown;
     uint32_t depthClear;
-    bool frameClear;
   };
   std::unique_ptr<TileState[]> tileStates;  // threads
   // A face put off to the later side, with its corners as read for its
