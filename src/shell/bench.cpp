@@ -60,6 +60,10 @@ int runBench(const BenchOptions& options) {
   for (int mode : modes) {
     s.RenderMode = uint8_t(mode);
     s.rotationAngle = {0, 0, 0};
+    // Untimed frames first, as the comparison draws them: a mode's first
+    // frames fault in its tables and the threads' tiles and settle which
+    // side goes later, a cost of starting, not of the mode's frames.
+    for (int i = 0; i < options.warmup; ++i) app.frame();
     double seconds = 0;
     FrameTimes stages;
     for (long i = 0; i < options.frames; ++i) {
